@@ -2,10 +2,8 @@
 #pragma once
 
 #include "d3d8_types.h"
+#include "gfx/gx_common.h"
 #include "win_types.h"
-
-// No reader accepted the data, or the file could not be opened, mapped or sized.
-constexpr HRESULT GXERR_INVALID_DATA = static_cast<HRESULT>(0x88760B59u);
 
 enum GxImageFileFormat : uint32_t {
   GX_IFF_BMP = 0,
