@@ -133,11 +133,13 @@ TEST(XFileMalformed, BadTemplateBlocksLeaveTheRegistryAsItWas) {
       "xof 0303txt 0032 template A { <AAAAAAAA-0000-0000-0000-000000000001> Nope x; }",  // unknown member type
       "xof 0303txt 0032 template A { <AAAAAAAA-0000-0000-0000-000000000001> array DWORD x[n]; }",  // unknown count
       "xof 0303txt 0032 template A { <AAAAAAAA-0000-0000-0000-000000000001> FLOAT f; array DWORD x[f]; }",
-      "xof 0303txt 0032 template A { <AAAAAAAA-0000-0000-0000-000000000001> DWORD n; } "
-      "template B { <AAAAAAAA-0000-0000-0000-000000000002> A a; } template C { <AAAAAAAA-0000-0000-0000-000000000003> "
-      "Empty e; }",
-      "xof 0303txt 0032 template Empty { <AAAAAAAA-0000-0000-0000-000000000004> [ ... ] } "
-      "template D { <AAAAAAAA-0000-0000-0000-000000000005> array Empty e[4000000000]; }",  // would loop on nothing
+      // A and B are fine, C refers to a template that does not exist: none of the three arrives.
+      R"(xof 0303txt 0032 template A { <AAAAAAAA-0000-0000-0000-000000000001> DWORD n; }
+         template B { <AAAAAAAA-0000-0000-0000-000000000002> A a; }
+         template C { <AAAAAAAA-0000-0000-0000-000000000003> Empty e; })",
+      // An array of records without members would loop on no input at all.
+      R"(xof 0303txt 0032 template Empty { <AAAAAAAA-0000-0000-0000-000000000004> [ ... ] }
+         template D { <AAAAAAAA-0000-0000-0000-000000000005> array Empty e[4000000000]; })",
       "xof 0303txt 0032 Vector { 1; 2; 3; }",  // data objects do not belong in a template block
   };
   ASSERT_EQ(Register(parser.Get(), kTemplates), DXFILE_OK);
