@@ -238,24 +238,24 @@ TEST_F(SceneTest, AResetAfterAFailedPresentRestoresTheStatesTheFrameNeeds) {
 
 TEST_F(SceneTest, FillModesLeaveTheStarsSolid) {
   Start();
-  std::vector<std::vector<uint32_t>> frames;
+  // Rows above the globe and below the frame-rate text show only stars.
+  std::vector<std::vector<uint32_t>> bands;
   for (int command : {ID_FILL_SOLID, ID_FILL_POINT, ID_FILL_WIREFRAME}) {
     Win32TestMenuCommand(app->window, static_cast<UINT>(command));
-    Passes(1, 0);  // the clock stands still: the same picture each time but for the fill mode
+    Passes(1, 0);  // the clock stands still: the same sky each time
     UINT width = 0, height = 0;
     std::vector<uint32_t> pixels;
-    uint64_t serial = 0;
-    ASSERT_TRUE(Win32TestGetFrame(app->window, &width, &height, &pixels, &serial));
+    ASSERT_TRUE(Win32TestGetFrame(app->window, &width, &height, &pixels));
     DWORD fill = 0;
     app->device->GetRenderState(D3DRS_FILLMODE, &fill);
     EXPECT_EQ(fill, static_cast<DWORD>(D3DFILL_SOLID));
-    frames.push_back(pixels);
+    bands.emplace_back(pixels.begin() + 34 * width, pixels.begin() + 90 * width);
   }
   size_t lit = 0;
-  for (uint32_t p : frames[0]) lit += (p & 0xFFFFFF) != 0;
-  EXPECT_GT(lit, 0u) << "no star was drawn";
-  EXPECT_EQ(frames[1], frames[0]);
-  EXPECT_EQ(frames[2], frames[0]);
+  for (uint32_t p : bands[0]) lit += (p & 0xFFFFFF) != 0;
+  EXPECT_GT(lit, 0u) << "no star in the band";
+  EXPECT_EQ(bands[1], bands[0]);
+  EXPECT_EQ(bands[2], bands[0]);
 }
 
 }  // namespace
