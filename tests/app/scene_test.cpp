@@ -5,6 +5,8 @@
 #include <cstring>
 
 #include "app/frame.h"
+#include "app/globe_model.h"
+#include "gfx/mesh/gx_mesh.h"
 #include "app/placed_model.h"
 #include "app/scene_build.h"
 #include "app/scene_random.h"
@@ -256,6 +258,47 @@ TEST_F(SceneTest, FillModesLeaveTheStarsSolid) {
   EXPECT_GT(lit, 0u) << "no star in the band";
   EXPECT_EQ(bands[1], bands[0]);
   EXPECT_EQ(bands[2], bands[0]);
+}
+
+TEST_F(SceneTest, GlobeHasTheModelFormatAndTextureCoordinatesAroundZ) {
+  Start();
+  ASSERT_NE(globe, nullptr);
+  ASSERT_NE(globe->mesh, nullptr);
+  IGxMesh* mesh = globe->mesh;
+  EXPECT_EQ(mesh->GetVertexFormat(), kModelVertexFormat);
+  ASSERT_EQ(mesh->GetVertexCount(), 554u);  // 24 slices, 24 stacks
+  EXPECT_NEAR(globe->boundRadius, 1.0f, 1e-4f);
+  Passes(1);  // the frame places the globe at a radius of 10
+  EXPECT_NEAR(globe->scale, 10.0f, 1e-3f);
+
+  struct Vertex {
+    float x, y, z, nx, ny, nz, u, v;
+  };
+  BYTE* data = nullptr;
+  ASSERT_EQ(mesh->LockVertexBuffer(D3DLOCK_READONLY, &data), D3D_OK);
+  std::vector<Vertex> vertices(mesh->GetVertexCount());
+  std::memcpy(vertices.data(), data, vertices.size() * sizeof(Vertex));
+  mesh->UnlockVertexBuffer();
+
+  EXPECT_NEAR(vertices.front().v, 0.0f, 1e-6f);  // +z pole
+  EXPECT_NEAR(vertices.back().v, 1.0f, 1e-6f);   // -z pole
+  int onPlusY = 0, onMinusY = 0;
+  for (const Vertex& p : vertices) {
+    EXPECT_NEAR(p.v, 1.0f - (p.z + 1.0f) * 0.5f, 1e-6f);
+    EXPECT_GT(p.u, -0.5f - 1e-6f);
+    EXPECT_LE(p.u, 0.5f + 1e-6f);
+    EXPECT_NEAR(p.u, std::atan2(p.x, p.y) / (2.0f * 3.1415927f), 1e-6f);
+    if (std::abs(p.x) < 1e-6f && p.y > 1e-3f) {
+      EXPECT_NEAR(p.u, 0.0f, 1e-6f);
+      ++onPlusY;
+    }
+    if (std::abs(p.x) < 1e-6f && p.y < -1e-3f) {
+      EXPECT_NEAR(std::abs(p.u), 0.5f, 1e-6f);
+      ++onMinusY;
+    }
+  }
+  EXPECT_EQ(onPlusY, 23);  // one per ring
+  EXPECT_EQ(onMinusY, 23);
 }
 
 }  // namespace
