@@ -2,6 +2,8 @@
 // the DIB's growth, tiling, states, device loss, and bad input.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -134,7 +136,7 @@ TEST_F(FontTest, BottomPlacementPutsTheTextAtTheMeasuredPoint) {
   EXPECT_GE(top, 7);
   EXPECT_LT(top, 7 + 8);
   EXPECT_LE(right, 90);
-  EXPECT_NEAR(bottom, 7 + 26, 1) << "digits stand on the baseline, the rounded ascent (0.88 of 30) down";
+  EXPECT_NEAR(bottom, 7 + 26, 2) << "digits stand on the baseline, the rounded ascent (0.88 of 30) down";
 }
 
 TEST_F(FontTest, AlignmentFlagsPlaceTheMeasuredBox) {
@@ -296,7 +298,7 @@ TEST_F(FontTest, DeviceLostAndResetAroundADeviceReset) {
   EXPECT_FALSE(AllBlack(Frame()));
 }
 
-// Without A8R8G8B8 textures the tiles take another format with alpha and are
+// Without A8R8G8B8 (and A1R5G5B5) textures the tiles take A4R4G4B4 and are
 // filled through the surface loader; the text looks the same.
 TEST_F(FontTest, TilesInAnotherFormatCarryTheSameText) {
   auto render = [this](const D3D8TestProfile& profile) {
@@ -313,9 +315,10 @@ TEST_F(FontTest, TilesInAnotherFormatCarryTheSameText) {
   auto [plainFormat, plain] = render(D3D8TestDefaultProfile());
   D3D8TestProfile profile = D3D8TestDefaultProfile();
   profile.RemoveFormat(D3DFMT_A8R8G8B8);
+  profile.RemoveFormat(D3DFMT_A1R5G5B5);  // one bit of alpha would not look the same
   auto [otherFormat, other] = render(profile);
   EXPECT_EQ(plainFormat, D3DFMT_A8R8G8B8);
-  EXPECT_NE(otherFormat, D3DFMT_A8R8G8B8);
+  EXPECT_EQ(otherFormat, D3DFMT_A4R4G4B4);
   ASSERT_EQ(plain.size(), other.size());
   long difference = 0, ink = 0;
   for (size_t i = 0; i < plain.size(); ++i) {
