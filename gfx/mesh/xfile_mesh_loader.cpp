@@ -76,6 +76,16 @@ HRESULT TransformVertices(IGxMesh* mesh, const GxMatrix& m) {
   return mesh->UnlockVertexBuffer();
 }
 
+HRESULT DefaultMaterial(LoadedMesh& result) {
+  GxMaterial grey{};
+  grey.MatD3D.Diffuse = {0.5f, 0.5f, 0.5f, 0.0f};
+  grey.MatD3D.Specular = {0.5f, 0.5f, 0.5f, 0.0f};
+  grey.pTextureFilename = nullptr;
+  if (HRESULT hr = MakeMaterialsBuffer(&grey, 1, &result.materials); FAILED(hr)) return hr;
+  result.materialCount = 1;
+  return S_OK;
+}
+
 class Loader {
  public:
   Loader(DWORD options, IDirect3DDevice8* device) : options_(options), device_(device) {}
@@ -122,6 +132,11 @@ class Loader {
       if (hr == GXERR_EMPTY_MESH) return S_OK;  // nothing to add, not an error
       if (FAILED(hr)) return hr;
     }
+    // A mesh without materials gets the grey default as its own, so that its
+    // faces keep a material of their own when later meshes bring theirs.
+    if (loaded.materialCount == 0) {
+      if (HRESULT hr = DefaultMaterial(loaded); FAILED(hr)) return hr;
+    }
     if (HRESULT hr = TransformVertices(loaded.mesh.Get(), m); FAILED(hr)) return hr;
     if (!result_.mesh) {
       result_ = std::move(loaded);
@@ -134,16 +149,6 @@ class Loader {
   IDirect3DDevice8* device_;
   LoadedMesh result_;
 };
-
-HRESULT DefaultMaterial(LoadedMesh& result) {
-  GxMaterial grey{};
-  grey.MatD3D.Diffuse = {0.5f, 0.5f, 0.5f, 0.0f};
-  grey.MatD3D.Specular = {0.5f, 0.5f, 0.5f, 0.0f};
-  grey.pTextureFilename = nullptr;
-  if (HRESULT hr = MakeMaterialsBuffer(&grey, 1, &result.materials); FAILED(hr)) return hr;
-  result.materialCount = 1;
-  return S_OK;
-}
 
 HRESULT Load(void* source, DXFILELOADOPTIONS from, DWORD options, IDirect3DDevice8* device, IGxBuffer** adjacency,
              IGxBuffer** materials, DWORD* materialCount, IGxMesh** mesh) {
@@ -161,9 +166,6 @@ HRESULT Load(void* source, DXFILELOADOPTIONS from, DWORD options, IDirect3DDevic
   }
   if (!loader.hasMesh()) return E_FAIL;
   LoadedMesh& result = loader.result();
-  if (result.materialCount == 0) {
-    if (HRESULT hr = DefaultMaterial(result); FAILED(hr)) return hr;
-  }
   // Outputs are written only now that everything has succeeded.
   *mesh = result.mesh.Detach();
   if (adjacency != nullptr) *adjacency = result.adjacency.Detach();

@@ -198,6 +198,9 @@ Mesh Strip {
   EXPECT_EQ(second[0], 4.5f);
   EXPECT_EQ(second[1], 4.25f);
   EXPECT_EQ(v[4].uv, (std::array<float, 2>{1.0f, 0.0f}));
+  // Neither mesh has materials: each brings the grey default of its own.
+  ASSERT_EQ(l.materialCount, 2u);
+  EXPECT_EQ(ReadAttributes(l.mesh.Get()), (std::vector<DWORD>{0, 0, 1, 1}));
   // Pair's adjacency from the duplication indices; Strip's from the file, renumbered around the removed triangle.
   EXPECT_EQ(Adjacency(l), (std::vector<DWORD>{0xFFFFFFFF, 1, 0xFFFFFFFF, 0, 0xFFFFFFFF, 0xFFFFFFFF,  //
                                                0xFFFFFFFF, 3, 0xFFFFFFFF, 2, 0xFFFFFFFF, 0xFFFFFFFF}));
