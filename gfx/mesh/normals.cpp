@@ -36,43 +36,65 @@ GxVector3 Load(const BYTE* p) {
   return v;
 }
 
-void Store(BYTE* p, const GxVector3& v) { std::memcpy(p, &v.x, 12); }
+
+// Positions and normals as floats: the vertex size is a multiple of four bytes.
+struct VertexFloats {
+  float* first;
+  size_t stride;  // in floats
+  size_t normal;  // offset of the normal, in floats
+  float* Position(size_t v) const { return first + v * stride; }
+  float* Normal(size_t v) const { return first + v * stride + normal; }
+};
+
+template <typename Index>
+bool IndicesValid(const Index* indices, DWORD faces, DWORD vertices) {
+  constexpr Index kRemoved = static_cast<Index>(~Index{0});
+  for (size_t i = 0; i < size_t{faces} * 3; i += 3) {
+    if (indices[i] == kRemoved) continue;
+    if (indices[i] >= vertices || indices[i + 1] >= vertices || indices[i + 2] >= vertices) return false;
+  }
+  return true;
+}
+
+// Adds each face's unnormalised normal, twice its area, to its corners'
+// vertices (or their representatives), so that large faces weigh more.
+template <typename Index, bool kWithReps>
+void SumFaceNormals(const Index* indices, DWORD faces, const VertexFloats& v, const DWORD* reps) {
+  constexpr Index kRemoved = static_cast<Index>(~Index{0});
+  for (size_t i = 0; i < size_t{faces} * 3; i += 3) {
+    if (indices[i] == kRemoved) continue;
+    const float* p0 = v.Position(indices[i]);
+    const float* p1 = v.Position(indices[i + 1]);
+    const float* p2 = v.Position(indices[i + 2]);
+    const float u0 = p0[0] - p1[0], u1 = p0[1] - p1[1], u2 = p0[2] - p1[2];
+    const float w0 = p0[0] - p2[0], w1 = p0[1] - p2[1], w2 = p0[2] - p2[2];
+    const float n0 = u1 * w2 - u2 * w1, n1 = u2 * w0 - u0 * w2, n2 = u0 * w1 - u1 * w0;
+    for (size_t k = 0; k < 3; ++k) {
+      float* n = v.Normal(kWithReps ? reps[indices[i + k]] : indices[i + k]);
+      n[0] += n0;
+      n[1] += n1;
+      n[2] += n2;
+    }
+  }
+}
 
 template <typename Index>
 HRESULT Accumulate(const Index* indices, DWORD faces, DWORD vertices, BYTE* data, const VertexLayout& layout,
                    const DWORD* reps) {
-  constexpr Index kRemoved = static_cast<Index>(~Index{0});
-  for (size_t i = 0; i < size_t{faces} * 3; i += 3) {
-    if (indices[i] == kRemoved) continue;
-    if (indices[i] >= vertices || indices[i + 1] >= vertices || indices[i + 2] >= vertices) return GXERR_INVALID_MESH;
+  if (!IndicesValid(indices, faces, vertices)) return GXERR_INVALID_MESH;
+  const VertexFloats v{reinterpret_cast<float*>(data), layout.vertexSize / 4, layout.normalOffset / 4};
+  for (size_t i = 0; i < vertices; ++i) std::fill_n(v.Normal(i), 3, 0.0f);
+  if (reps) {
+    SumFaceNormals<Index, true>(indices, faces, v, reps);
+    // Vertices at one position share their representative's normal.
+    for (size_t i = 0; i < vertices; ++i)
+      if (reps[i] != i) std::copy_n(v.Normal(reps[i]), 3, v.Normal(i));
+  } else {
+    SumFaceNormals<Index, false>(indices, faces, v, nullptr);
   }
-  const size_t stride = layout.vertexSize;
-  for (size_t v = 0; v < vertices; ++v) Store(data + v * stride + layout.normalOffset, GxVector3(0, 0, 0));
-  for (size_t i = 0; i < size_t{faces} * 3; i += 3) {
-    if (indices[i] == kRemoved) continue;
-    const GxVector3 p0 = Load(data + indices[i] * stride);
-    const GxVector3 p1 = Load(data + indices[i + 1] * stride);
-    const GxVector3 p2 = Load(data + indices[i + 2] * stride);
-    const GxVector3 u = p0 - p1, w = p0 - p2;
-    // Unnormalised: twice the triangle's area, so large faces weigh more.
-    const GxVector3 n(u.y * w.z - u.z * w.y, u.z * w.x - u.x * w.z, u.x * w.y - u.y * w.x);
-    for (size_t k = 0; k < 3; ++k) {
-      const size_t target = reps ? reps[indices[i + k]] : indices[i + k];
-      BYTE* normal = data + target * stride + layout.normalOffset;
-      Store(normal, Load(normal) + n);
-    }
-  }
-  for (size_t v = 0; v < vertices; ++v) {
-    BYTE* normal = data + v * stride + layout.normalOffset;
-    if (reps && reps[v] != v) {
-      Store(normal, Load(data + size_t{reps[v]} * stride + layout.normalOffset));
-    }
-  }
-  for (size_t v = 0; v < vertices; ++v) {
-    BYTE* normal = data + v * stride + layout.normalOffset;
-    GxVector3 n = Load(normal);
-    GxVec3Normalize(&n, &n);
-    Store(normal, n);
+  for (size_t i = 0; i < vertices; ++i) {
+    auto* normal = reinterpret_cast<GxVector3*>(v.Normal(i));
+    GxVec3Normalize(normal, normal);
   }
   return S_OK;
 }

@@ -40,20 +40,34 @@ class CornerLists {
   std::vector<DWORD> next_;
 };
 
-DWORD Bits(float value) {
-  DWORD bits;
-  std::memcpy(&bits, &value, 4);
-  return bits;
+// The position's hash: equal positions always meet in one bucket (-0 is
+// taken as +0, since they compare equal), and the mix spreads the few bits in
+// which nearby coordinates differ over the whole key.
+uint32_t PositionKey(const float* p) {
+  uint32_t key = 0;
+  for (int c = 0; c < 3; ++c) {
+    const float value = p[c] == 0.0f ? 0.0f : p[c];
+    uint32_t bits;
+    std::memcpy(&bits, &value, 4);
+    key = (key ^ bits) * 0x9E3779B1u;
+    key ^= key >> 15;
+  }
+  return key;
 }
 
+// Vertex v takes as representative the first vertex, among those that
+// represent themselves and hold the same position, that shares no face with
+// it; the order of the candidates is the order they were added, newest first,
+// whatever the bucket count.
 void MatchExact(const MeshFaces& faces, const MeshPositions& positions, const CornerLists& corners, DWORD* reps) {
   const DWORD V = faces.vertexCount;
-  const DWORD buckets = V / 3 > 0 ? V / 3 : 1;
+  uint32_t buckets = 1;
+  while (buckets < V) buckets <<= 1;
   std::vector<DWORD> head(buckets, kNoFace);
   std::vector<DWORD> next(V, kNoFace);  // nodes are the vertices that represent themselves
   for (DWORD v = 0; v < V; ++v) {
     const float* p = positions.At(v);
-    const DWORD bucket = (Bits(p[0]) + Bits(p[1]) + Bits(p[2])) % buckets;
+    const uint32_t bucket = PositionKey(p) & (buckets - 1);
     reps[v] = v;
     for (DWORD node = head[bucket]; node != kNoFace; node = next[node]) {
       const float* q = positions.At(node);
