@@ -15,6 +15,7 @@ test_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xdotool imagemagick libpng-tools libsquish-dev
   libglm-dev libstb-dev libosmesa6-dev
+  libmeshoptimizer-dev glmark2-data
   libassimp-dev assimp-testmodels locales
 )
 
