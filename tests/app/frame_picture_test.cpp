@@ -5,9 +5,11 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "app/globe_model.h"
+#include "gfx/mesh/gx_mesh.h"
 #include "app/xfile_model.h"
 #include "app_fixture.h"
 #include "tests/platform/d3d8/pipeline/picture_support.h"
@@ -168,6 +170,25 @@ TEST_F(FrameTest, FrameRateTextSitsAtItsTwoPlaces) {
   Passes(2);
   ASSERT_GE(shownFps, 10);
   EXPECT_GT(YellowIn(Frame(), 80, 200), 0);
+}
+
+TEST_F(FrameTest, ModelsComeWithTheirMaterialsAndTextures) {
+  Start();
+  ASSERT_NE(satelliteModel->mesh, nullptr);
+  ASSERT_NE(barModel->mesh, nullptr);
+  EXPECT_EQ(satelliteModel->mesh->GetVertexFormat(), kModelVertexFormat);
+  // Gold foil, solar cells (the one naming a texture), dish, booms.
+  ASSERT_EQ(satelliteModel->materialCount, 4u);
+  for (DWORD i = 0; i < 4; ++i) {
+    EXPECT_EQ(satelliteModel->textures[i] != nullptr, i == 1) << "material " << i;
+    EXPECT_EQ(std::memcmp(&satelliteModel->materials[i].Ambient, &satelliteModel->materials[i].Diffuse,
+                          sizeof(D3DCOLORVALUE)),
+              0);
+  }
+  // The bar lies along its own y axis from -1 to 1: the grid relies on it.
+  EXPECT_EQ(barModel->materialCount, 1u);
+  EXPECT_NEAR(barModel->boundRadius, 1.0f, 1e-3f);
+  EXPECT_NEAR(barModel->boundCenter.y, 0.0f, 1e-4f);
 }
 
 TEST_F(FrameTest, MissingDataFilesLeaveTheirObjectsEmpty) {
