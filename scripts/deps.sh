@@ -16,7 +16,7 @@ test_packages=(
   xdotool imagemagick libpng-tools libsquish-dev
   libglm-dev libstb-dev libosmesa6-dev
   libmeshoptimizer-dev glmark2-data
-  libassimp-dev assimp-testmodels
+  libassimp-dev assimp-testmodels locales
 )
 
 case "${1:-}" in
