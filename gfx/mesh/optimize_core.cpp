@@ -119,9 +119,15 @@ HRESULT CompactAndSort(const std::vector<DWORD>& indices, const std::vector<DWOR
   if (keepTable) {
     for (const GxAttributeRange& r : *oldTable) ids.push_back(r.AttribId);
   } else {
-    for (DWORD f : kept) ids.push_back(attributes[f]);
-    std::sort(ids.begin(), ids.end());
-    ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+    // Meshes hold few ids, usually in runs: a sorted list that a run skips.
+    DWORD last = kNone;
+    for (DWORD f : kept) {
+      const DWORD id = attributes[f];
+      if (id == last && !ids.empty()) continue;
+      last = id;
+      const auto at = std::lower_bound(ids.begin(), ids.end(), id);
+      if (at == ids.end() || *at != id) ids.insert(at, id);
+    }
   }
   std::unordered_map<DWORD, DWORD> groupOf;
   for (DWORD g = 0; g < ids.size(); ++g) groupOf.emplace(ids[g], g);
