@@ -13,7 +13,8 @@ struct WordChars {
     for (int c = 'a'; c <= 'z'; ++c) table[c] = true;
     for (int c = 'A'; c <= 'Z'; ++c) table[c] = true;
     for (int c = '0'; c <= '9'; ++c) table[c] = true;
-    table['_'] = table['-'] = table['.'] = table['+'] = true;
+    table[static_cast<unsigned char>('_')] = table[static_cast<unsigned char>('-')] = true;
+    table[static_cast<unsigned char>('.')] = table[static_cast<unsigned char>('+')] = true;
   }
 };
 constexpr WordChars kWordChars;
