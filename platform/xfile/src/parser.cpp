@@ -340,6 +340,28 @@ HRESULT Parser::FlatValues(const Prim* prims, size_t primCount, uint32_t bytes, 
   const size_t at = node.data.size();
   node.data.resize(at + count * bytes);
   uint8_t* out = node.data.data() + at;
+  // All 4-byte floats, or all DWORDs: whole runs of a binary list are copied at once.
+  bool uniform = true;
+  for (size_t k = 1; k < primCount; ++k) uniform = uniform && prims[k] == prims[0];
+  const Tok listFor = prims[0] == Prim::Float ? Tok::FloatList : prims[0] == Prim::Dword ? Tok::IntegerList : Tok::End;
+  if (uniform && listFor != Tok::End) {
+    uint64_t left = count * primCount;
+    while (left != 0) {
+      if (listLeft_ != 0 && listKind_ == listFor && !listDoubles_) {
+        const uint32_t n = static_cast<uint32_t>(std::min<uint64_t>(listLeft_, left));
+        std::memcpy(out, list_, size_t{n} * 4);
+        list_ += size_t{n} * 4;
+        listLeft_ -= n;
+        out += size_t{n} * 4;
+        left -= n;
+      } else {
+        if (HRESULT hr = Value(prims[0], out); FAILED(hr)) return hr;
+        out += 4;
+        --left;
+      }
+    }
+    return DXFILE_OK;
+  }
   for (uint64_t i = 0; i < count; ++i) {
     for (size_t k = 0; k < primCount; ++k) {
       if (HRESULT hr = Value(prims[k], out); FAILED(hr)) return hr;
