@@ -6,81 +6,99 @@ namespace {
 
 constexpr DWORD kNone = 0xFFFFFFFFu;
 
+// Everything the reorders read of one face, side by side: the walks jump
+// between faces in whatever order the input holds them, so one face should
+// cost one trip to memory, not one per array.
+struct FaceNode {
+  DWORD vertex[3];
+  DWORD neighbour[3];  // local adjacency
+  DWORD prev, next;    // in the degree list
+  DWORD degree;
+  DWORD visited;
+};
+
+std::vector<FaceNode> MakeNodes(const std::vector<DWORD>* indices, const std::vector<DWORD>& local) {
+  std::vector<FaceNode> nodes(local.size() / 3);
+  for (size_t f = 0; f < nodes.size(); ++f) {
+    FaceNode& n = nodes[f];
+    for (size_t k = 0; k < 3; ++k) {
+      n.vertex[k] = indices ? (*indices)[f * 3 + k] : 0;
+      n.neighbour[k] = local[f * 3 + k];
+    }
+    n.prev = n.next = kNone;
+    n.degree = n.visited = 0;
+  }
+  return nodes;
+}
+
 // Faces of one range by their number of unvisited local neighbours: four
 // doubly linked lists, new entries at the head, so the next start face (the
 // head of the lowest non-empty list) is found in constant time.
 class FaceDegreeQueue {
  public:
-  FaceDegreeQueue(const std::vector<DWORD>& local, FaceRange range)
-      : local_(local), range_(range), degree_(range.count), visited_(range.count, 0), prev_(range.count, kNone),
-        next_(range.count, kNone) {
-    for (DWORD i = 0; i < range.count; ++i) {
-      const DWORD f = range.first + i;
-      DWORD d = 0;
-      for (DWORD k = 0; k < 3; ++k) d += local[size_t{f} * 3 + k] != kNone;
-      degree_[i] = d;
-      PushFront(i);
+  FaceDegreeQueue(std::vector<FaceNode>& nodes, FaceRange range) : nodes_(nodes), range_(range) {
+    for (DWORD f = range.first; f < range.first + range.count; ++f) {
+      FaceNode& n = nodes[f];
+      n.degree = (n.neighbour[0] != kNone) + (n.neighbour[1] != kNone) + (n.neighbour[2] != kNone);
+      PushFront(f);
     }
   }
 
-  // Global face index of the next start, or kNone.
+  // The next start face, or kNone.
   DWORD NextStart() const {
     for (DWORD d = 0; d < 4; ++d)
-      if (head_[d] != kNone) return range_.first + head_[d];
+      if (head_[d] != kNone) return head_[d];
     return kNone;
   }
 
   // An unvisited face of this range (a face of another range never is).
   bool Usable(DWORD face) const {
-    return face != kNone && face - range_.first < range_.count && !visited_[face - range_.first];
+    return face != kNone && face - range_.first < range_.count && !nodes_[face].visited;
   }
-  DWORD Degree(DWORD face) const { return degree_[face - range_.first]; }
+  DWORD Degree(DWORD face) const { return nodes_[face].degree; }
 
   void Visit(DWORD face) {
-    const DWORD i = face - range_.first;
-    visited_[i] = 1;
-    Unlink(i);
+    FaceNode& n = nodes_[face];
+    n.visited = 1;
+    Unlink(face);
     for (DWORD k = 0; k < 3; ++k) {
-      const DWORD g = local_[size_t{face} * 3 + k];
+      const DWORD g = n.neighbour[k];
       if (!Usable(g)) continue;
-      const DWORD j = g - range_.first;
-      Unlink(j);
-      --degree_[j];
-      PushFront(j);
+      Unlink(g);
+      --nodes_[g].degree;
+      PushFront(g);
     }
   }
 
  private:
-  void PushFront(DWORD i) {
-    DWORD& head = head_[degree_[i]];
-    prev_[i] = kNone;
-    next_[i] = head;
-    if (head != kNone) prev_[head] = i;
-    head = i;
+  void PushFront(DWORD f) {
+    FaceNode& n = nodes_[f];
+    DWORD& head = head_[n.degree];
+    n.prev = kNone;
+    n.next = head;
+    if (head != kNone) nodes_[head].prev = f;
+    head = f;
   }
-  void Unlink(DWORD i) {
-    if (prev_[i] != kNone) {
-      next_[prev_[i]] = next_[i];
+  void Unlink(DWORD f) {
+    FaceNode& n = nodes_[f];
+    if (n.prev != kNone) {
+      nodes_[n.prev].next = n.next;
     } else {
-      head_[degree_[i]] = next_[i];
+      head_[n.degree] = n.next;
     }
-    if (next_[i] != kNone) prev_[next_[i]] = prev_[i];
-    prev_[i] = next_[i] = kNone;
+    if (n.next != kNone) nodes_[n.next].prev = n.prev;
+    n.prev = n.next = kNone;
   }
 
-  const std::vector<DWORD>& local_;
+  std::vector<FaceNode>& nodes_;
   FaceRange range_;
-  std::vector<DWORD> degree_;
-  std::vector<BYTE> visited_;
-  std::vector<DWORD> prev_;
-  std::vector<DWORD> next_;
   DWORD head_[4] = {kNone, kNone, kNone, kNone};
 };
 
 // The edge of `g` whose local neighbour is `f`.
-DWORD EdgeTo(const std::vector<DWORD>& local, DWORD g, DWORD f) {
+DWORD EdgeTo(const std::vector<FaceNode>& nodes, DWORD g, DWORD f) {
   for (DWORD k = 0; k < 3; ++k)
-    if (local[size_t{g} * 3 + k] == f) return k;
+    if (nodes[g].neighbour[k] == f) return k;
   return 0;
 }
 
@@ -115,8 +133,9 @@ std::vector<DWORD> LocalAdjacency(const std::vector<DWORD>& indices, const std::
 
 std::vector<DWORD> StripOrder(const std::vector<DWORD>& local, const std::vector<FaceRange>& ranges) {
   std::vector<DWORD> order(local.size() / 3, kNone);
+  std::vector<FaceNode> nodes = MakeNodes(nullptr, local);
   for (const FaceRange& range : ranges) {
-    FaceDegreeQueue queue(local, range);
+    FaceDegreeQueue queue(nodes, range);
     DWORD placed = 0;
     for (DWORD f = queue.NextStart(); f != kNone; f = queue.NextStart()) {
       while (f != kNone) {
@@ -125,11 +144,11 @@ std::vector<DWORD> StripOrder(const std::vector<DWORD>& local, const std::vector
         // The unvisited neighbour with the fewest neighbours of its own left.
         DWORD best = kNone, bestDegree = 0, bestInner = 0;
         for (DWORD k = 0; k < 3; ++k) {
-          const DWORD g = local[size_t{f} * 3 + k];
+          const DWORD g = nodes[f].neighbour[k];
           if (!queue.Usable(g)) continue;
           DWORD inner = 4;
           for (DWORD j = 0; j < 3; ++j) {
-            const DWORD h = local[size_t{g} * 3 + j];
+            const DWORD h = nodes[g].neighbour[j];
             if (queue.Usable(h) && queue.Degree(h) < inner) inner = queue.Degree(h);
           }
           if (inner == 4) inner = 0;
@@ -180,13 +199,14 @@ std::vector<DWORD> VertexCacheOrder(const std::vector<DWORD>& indices, const std
   const long long threshold = static_cast<long long>(N) - magic;
   std::vector<DWORD> order(local.size() / 3, kNone);
   VertexFifo fifo(N);
+  std::vector<FaceNode> nodes = MakeNodes(&indices, local);
   long long misses = 0;
   DWORD altFace = kNone, altEntry = 0;
   for (const FaceRange& range : ranges) {
     fifo.Clear();
-    FaceDegreeQueue queue(local, range);
+    FaceDegreeQueue queue(nodes, range);
     DWORD placed = 0;
-    const auto across = [&](DWORD f, DWORD edge) { return local[size_t{f} * 3 + edge]; };
+    const auto across = [&](DWORD f, DWORD edge) { return nodes[f].neighbour[edge]; };
     DWORD f = kNone, entry = 0;
     enum class Step { kStart, kLookAhead, kWalk } step = Step::kStart;
     for (;;) {
@@ -204,7 +224,7 @@ std::vector<DWORD> VertexCacheOrder(const std::vector<DWORD>& indices, const std
           for (;;) {
             const DWORD h = across(g, (e + 2) % 3);
             if (!queue.Usable(h) || h == f || count > range.count) break;
-            e = EdgeTo(local, h, g);
+            e = EdgeTo(nodes, h, g);
             g = h;
             ++count;
           }
@@ -219,20 +239,20 @@ std::vector<DWORD> VertexCacheOrder(const std::vector<DWORD>& indices, const std
       // Walk.
       queue.Visit(f);
       order[f] = range.first + placed++;
-      for (DWORD k = 0; k < 3; ++k) misses += fifo.Miss(indices[size_t{f} * 3 + k]);
+      for (DWORD k = 0; k < 3; ++k) misses += fifo.Miss(nodes[f].vertex[k]);
       const DWORD forward = across(f, (entry + 2) % 3);
       const DWORD side = across(f, (entry + 1) % 3);
       if (queue.Usable(forward)) {
         if (queue.Usable(side) && altFace == kNone) {
           altFace = side;
-          altEntry = EdgeTo(local, side, f);
+          altEntry = EdgeTo(nodes, side, f);
           misses = 0;
         }
-        entry = EdgeTo(local, forward, f);
+        entry = EdgeTo(nodes, forward, f);
         f = forward;
         step = Step::kWalk;
       } else if (queue.Usable(side)) {
-        entry = EdgeTo(local, side, f);
+        entry = EdgeTo(nodes, side, f);
         f = side;
         step = Step::kLookAhead;
       } else if (altFace != kNone && queue.Usable(altFace)) {
