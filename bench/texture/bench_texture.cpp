@@ -157,7 +157,8 @@ void BM_CreateTextureFromFile(benchmark::State& state) {
   }
 }
 
-// The stages: the reader's decode, level 0 from the image, the other eleven levels.
+// The stages: the reader's decode, the texture's creation, level 0 from the
+// image, the other eleven levels.
 void BM_StageDecode(benchmark::State& state) {
   if (!Ready(state)) return;
   for (auto _ : state) {
@@ -186,12 +187,23 @@ void StageLevels(benchmark::State& state, UINT first, UINT last) {
   }
 }
 
+// Making the managed texture itself: the runtime's 11 MiB of zeroed levels.
+void BM_StageCreateTexture(benchmark::State& state) {
+  if (!Ready(state)) return;
+  for (auto _ : state) {
+    IDirect3DTexture8* texture = nullptr;
+    Device()->CreateTexture(2048, 1024, 12, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture);
+    texture->Release();
+  }
+}
+
 void BM_StageLevel0(benchmark::State& state) { StageLevels(state, 0, 0); }
 void BM_StageLevels1To11(benchmark::State& state) { StageLevels(state, 1, 11); }
 
 BENCHMARK(BM_PlainLibjpegDecode)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CreateTextureFromFile)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StageDecode)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StageCreateTexture)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StageLevel0)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StageLevels1To11)->Unit(benchmark::kMillisecond);
 
