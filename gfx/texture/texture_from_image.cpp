@@ -157,11 +157,12 @@ HRESULT CreateTextureFromImage(IDirect3DDevice8* device, const void* data, UINT 
   if (format == D3DFMT_UNKNOWN) format = ChooseFormat(image, colorKey, usage, type, pool);
   Palette working;
   BuildWorkingPalette(image, &colorKey, &working);
-  if (palette != nullptr) {
-    std::copy(working.begin(), working.end(), palette);
-  } else if (format == D3DFMT_A8P8) {
+  // The caller's palette is written at the end, on success only; until then
+  // the working palette stands for it as the destination palette.
+  const PALETTEENTRY* destPalette = palette != nullptr ? working.data() : nullptr;
+  if (palette == nullptr && format == D3DFMT_A8P8) {
     format = D3DFMT_A8R8G8B8;
-  } else if (format == D3DFMT_P8) {
+  } else if (palette == nullptr && format == D3DFMT_P8) {
     const bool translucent =
         std::any_of(working.begin(), working.end(), [](const PALETTEENTRY& e) { return e.peFlags != 255; });
     format = translucent ? D3DFMT_A8R8G8B8 : D3DFMT_X8R8G8B8;
@@ -184,7 +185,7 @@ HRESULT CreateTextureFromImage(IDirect3DDevice8* device, const void* data, UINT 
       return hr;
   }
   IDirect3DBaseTexture8* filled = staging ? stage.Get() : made.Get();
-  if (const HRESULT hr = FillLevels(filled, type, image, palette, working, filter, colorKey, mipByFiltering);
+  if (const HRESULT hr = FillLevels(filled, type, image, destPalette, working, filter, colorKey, mipByFiltering);
       FAILED(hr))
     return hr;
   if (mipByFiltering && imageLevels < filled->GetLevelCount()) {
@@ -193,6 +194,7 @@ HRESULT CreateTextureFromImage(IDirect3DDevice8* device, const void* data, UINT 
   if (staging) {
     if (const HRESULT hr = device->UpdateTexture(stage.Get(), made.Get()); FAILED(hr)) return hr;
   }
+  if (palette != nullptr) std::copy(working.begin(), working.end(), palette);
   *texture = made.Detach();
   return S_OK;
 }

@@ -55,6 +55,26 @@ TEST_F(SurfaceLoadingTest, FromMemoryConvertsKeysAndLooksUpThePalette) {
   EXPECT_EQ(Pixel(out, 4, 3, 0), 0x00000000u);
 }
 
+TEST_F(SurfaceLoadingTest, FromSurfaceHandsPaletteAndKeyToTheBlitter) {
+  auto source = Image(4, 1, D3DFMT_P8);
+  const std::vector<BYTE> indices = {1, 2, 3, 1};
+  SetBytes(source.Get(), indices);
+  PALETTEENTRY palette[256]{};
+  palette[1] = {0, 0, 0, 255};
+  palette[2] = {0, 255, 0, 255};
+  palette[3] = {10, 20, 30, 64};
+  auto texture = Texture(4, 1, 1, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED);
+  auto level = Level(texture.Get());
+  ASSERT_EQ(GxLoadSurfaceFromSurface(level.Get(), nullptr, nullptr, source.Get(), palette, nullptr, GX_FILTER_POINT,
+                                     0xFF000000),
+            S_OK);
+  const std::vector<BYTE> out = Bytes(level.Get());
+  EXPECT_EQ(Pixel(out, 4, 0, 0), 0u);
+  EXPECT_EQ(Pixel(out, 4, 1, 0), 0xFF00FF00u);
+  EXPECT_EQ(Pixel(out, 4, 2, 0), 0x400A141Eu);
+  EXPECT_EQ(Pixel(out, 4, 3, 0), 0u);
+}
+
 TEST_F(SurfaceLoadingTest, BadArgumentsAreRefusedAndTouchNoPixel) {
   ComPtr<IDirect3DTexture8> texture;
   auto level = PatternLevel(&texture, 4);

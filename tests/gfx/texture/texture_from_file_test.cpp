@@ -123,6 +123,36 @@ TEST_F(TextureFromFileTest, FormatZeroFollowsTheImageAndTheKey) {
   }
 }
 
+TEST_F(TextureFromFileTest, PaletteOutKeepsIndicesAndIsWrittenOnlyOnSuccess) {
+  D3D8TestProfile profile = D3D8TestDefaultProfile();
+  profile.formats.push_back({D3DFMT_P8, D3D8TestResourceBit(D3DRTYPE_TEXTURE), 0});
+  MakeDevice(&profile);
+  const ::Bytes bmp = PaletteBmp();
+  PALETTEENTRY palette[256];
+  std::memset(palette, 0x77, sizeof palette);
+  ComPtr<IDirect3DTexture8> texture;
+  D3D8TestFailCall(D3D8TestCall::kCreateTexture, 0, E_OUTOFMEMORY);
+  ASSERT_EQ(GxCreateTextureFromFileInMemory(device_.Get(), bmp.data(), static_cast<UINT>(bmp.size()), 0, 0, 1, 0,
+                                            D3DFMT_UNKNOWN, D3DPOOL_MANAGED, GX_FILTER_NONE, GX_DEFAULT, 0xFF000000,
+                                            nullptr, palette, texture.ReleaseAndGetAddressOf()),
+            E_OUTOFMEMORY);
+  EXPECT_EQ(palette[0].peRed, 0x77) << "a failed call wrote the palette";
+  ASSERT_EQ(GxCreateTextureFromFileInMemory(device_.Get(), bmp.data(), static_cast<UINT>(bmp.size()), 0, 0, 1, 0,
+                                            D3DFMT_UNKNOWN, D3DPOOL_MANAGED, GX_FILTER_NONE, GX_DEFAULT, 0xFF000000,
+                                            nullptr, palette, texture.ReleaseAndGetAddressOf()),
+            S_OK);
+  D3DSURFACE_DESC desc{};
+  ASSERT_EQ(texture->GetLevelDesc(0, &desc), D3D_OK);
+  ASSERT_EQ(desc.Format, D3DFMT_P8);
+  // The key's entry is transparent black in the palette; the indices stay.
+  EXPECT_EQ(palette[0].peFlags, 0);
+  EXPECT_EQ(palette[1].peBlue, 255);
+  EXPECT_EQ(palette[1].peFlags, 255);
+  const std::vector<BYTE> indices = Bytes(Level(texture.Get()).Get());
+  const std::vector<BYTE> want = {3, 2, 1, 0, 2, 3, 0, 1, 1, 0, 3, 2, 0, 1, 2, 3};
+  EXPECT_EQ(indices, want);
+}
+
 TEST_F(TextureFromFileTest, DdsLevelsAreCopiedAndCubeFacesFilled) {
   DdsSpec spec;
   spec.width = 8;
@@ -276,6 +306,51 @@ TEST_F(TextureFromFileTest, FilterTextureAgreesWithTheBlittersOwnResampling) {
   ASSERT_EQ(AppLoad(jpeg, &texture), S_OK);
   EXPECT_EQ(GxFilterTexture(texture.Get(), nullptr, texture->GetLevelCount(), GX_FILTER_BOX), D3DERR_INVALIDCALL);
   EXPECT_EQ(GxFilterTexture(nullptr, nullptr, 0, GX_FILTER_BOX), D3DERR_INVALIDCALL);
+}
+
+// Cube faces each get their own chain, with the mirror flags the default adds;
+// volumes go through the volume loader.
+TEST_F(TextureFromFileTest, FilterTextureCoversCubeFacesAndVolumes) {
+  ComPtr<IDirect3DCubeTexture8> cube, expected;
+  ASSERT_EQ(device_->CreateCubeTexture(8, 0, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, cube.ReleaseAndGetAddressOf()), D3D_OK);
+  ASSERT_EQ(device_->CreateCubeTexture(8, 0, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, expected.ReleaseAndGetAddressOf()),
+            D3D_OK);
+  const auto face = [](IDirect3DCubeTexture8* t, UINT f, UINT level) {
+    ComPtr<IDirect3DSurface8> surface;
+    t->GetCubeMapSurface(static_cast<D3DCUBEMAP_FACES>(f), level, surface.ReleaseAndGetAddressOf());
+    return surface;
+  };
+  for (UINT f = 0; f < 6; ++f) {
+    SetBytes(face(cube.Get(), f, 0).Get(), Pattern(256, static_cast<BYTE>(f * 40)));
+    SetBytes(face(expected.Get(), f, 0).Get(), Pattern(256, static_cast<BYTE>(f * 40)));
+  }
+  ASSERT_EQ(GxFilterTexture(cube.Get(), nullptr, GX_DEFAULT, GX_DEFAULT), S_OK);
+  const DWORD boxMirrored = GX_FILTER_BOX | GX_FILTER_MIRROR_U | GX_FILTER_MIRROR_V | GX_FILTER_MIRROR_W;
+  for (UINT f = 0; f < 6; ++f)
+    for (UINT level = 1; level < 4; ++level) {
+      ASSERT_EQ(GxLoadSurfaceFromSurface(face(expected.Get(), f, level).Get(), nullptr, nullptr,
+                                         face(expected.Get(), f, level - 1).Get(), nullptr, nullptr, boxMirrored, 0),
+                S_OK);
+      EXPECT_EQ(Bytes(face(cube.Get(), f, level).Get()), Bytes(face(expected.Get(), f, level).Get()))
+          << "face " << f << " level " << level;
+    }
+
+  ComPtr<IDirect3DVolumeTexture8> volume;
+  ASSERT_EQ(device_->CreateVolumeTexture(4, 4, 4, 0, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED,
+                                         volume.ReleaseAndGetAddressOf()),
+            D3D_OK);
+  ComPtr<IDirect3DVolume8> top, next;
+  volume->GetVolumeLevel(0, top.ReleaseAndGetAddressOf());
+  volume->GetVolumeLevel(1, next.ReleaseAndGetAddressOf());
+  D3DLOCKED_BOX locked{};
+  ASSERT_EQ(top->LockBox(&locked, nullptr, 0), D3D_OK);
+  for (UINT i = 0; i < 64; ++i) static_cast<DWORD*>(locked.pBits)[i] = i % 2 ? 0xFFFFFFFFu : 0xFF000000u;
+  top->UnlockBox();
+  ASSERT_EQ(GxFilterTexture(volume.Get(), nullptr, 0, GX_FILTER_BOX), S_OK);
+  ASSERT_EQ(next->LockBox(&locked, nullptr, D3DLOCK_READONLY), D3D_OK);
+  // Every 2x2x2 cell holds four black and four white pixels.
+  for (UINT i = 0; i < 8; ++i) EXPECT_EQ(static_cast<DWORD*>(locked.pBits)[i], 0xFF808080u) << i;
+  next->UnlockBox();
 }
 
 }  // namespace
