@@ -87,6 +87,7 @@ class VertexProcessor {
   bool lightsMade_ = false;
   D3DMATRIX lightsView_{};
   std::vector<D3DLIGHT8> lightsSource_;
+  uint64_t lightsSerial_ = 0;  // the serial of the list lightsSource_ holds (0: none given)
   UINT stageSet_[kD3DTextureStageCount] = {};  // texture coordinate set per stage
   int stageCount_ = 0;                         // stages whose coordinates are carried
   bool pointScale_ = false;
