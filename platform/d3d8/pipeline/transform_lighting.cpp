@@ -160,7 +160,10 @@ void VertexProcessor::DeriveLights(const DrawContext& context) {
   // CullLights reads whole groups of four.
   const size_t padded = (lights_.size() + 3) & ~size_t{3};
   for (std::vector<float>* lane : {&lightX_, &lightY_, &lightZ_, &lightReach_}) lane->resize(padded, 0.0f);
-  lightNear_.resize(padded);
+  lightNear_.assign(padded / 4, 0);
+  lightDirectional_.assign(padded / 4, 0);
+  for (size_t i = 0; i < lights_.size(); ++i)
+    if (lights_[i].type == D3DLIGHT_DIRECTIONAL) lightDirectional_[i / 4] |= static_cast<uint8_t>(1u << (i % 4));
   allLightsActive_ = false;
   lightsMade_ = true;
 }
@@ -245,15 +248,18 @@ void VertexProcessor::CullLights(const float lo[3], const float hi[3]) {
       const __m128 boxDistance = _mm_mul_ps(_mm_sqrt_ps(sum), scaleLanes);
       far = _mm_or_ps(far, _mm_cmpgt_ps(boxDistance, _mm_add_ps(reach, slack)));
     }
-    const int farBits = _mm_movemask_ps(far);
-    for (int lane = 0; lane < 4; ++lane) lightNear_[i + lane] = !((farBits >> lane) & 1);
+    lightNear_[i / 4] = static_cast<uint8_t>(~_mm_movemask_ps(far) & 0xF);
   }
+  // The kept lights in order: directional ones always, the others when near.
   activeLights_.clear();
   allLightsActive_ = false;
-  for (size_t i = 0; i < count; ++i) {
-    const CameraLight& light = lights_[i];
-    if (light.type != D3DLIGHT_DIRECTIONAL && !lightNear_[i]) continue;
-    activeLights_.push_back(&light);
+  for (size_t group = 0; group < lightNear_.size(); ++group) {
+    unsigned keep = lightNear_[group] | lightDirectional_[group];
+    while (keep != 0) {
+      const size_t i = group * 4 + static_cast<size_t>(__builtin_ctz(keep));
+      keep &= keep - 1;
+      if (i < count) activeLights_.push_back(&lights_[i]);
+    }
   }
 }
 

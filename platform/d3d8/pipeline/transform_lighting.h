@@ -74,9 +74,10 @@ class VertexProcessor {
   // those CullLights kept.
   std::vector<const CameraLight*> activeLights_;
   // The lights' camera-space positions and reaches (range with a little slack)
-  // side by side for CullLights, and its per-light result.
+  // side by side for CullLights, padded to groups of four; per group of four,
+  // the bits of the directional lights and of those CullLights found near.
   std::vector<float> lightX_, lightY_, lightZ_, lightReach_;
-  std::vector<uint8_t> lightNear_;
+  std::vector<uint8_t> lightNear_, lightDirectional_;
   bool allLightsActive_ = false;
   size_t positionedLights_ = 0;
   static constexpr size_t kLightsWorthCulling = 4;
