@@ -4,6 +4,7 @@
 // them up, and rasterizes them on one or several threads.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "clipper.h"
@@ -337,6 +338,21 @@ HRESULT Assembler::Draw(const DrawContext& context, D3DPRIMITIVETYPE type, UINT 
 
   // Vertex processing over the range the call uses.
   processor_.Configure(context, layout);
+  if (processor_.CullsLights() && vertexRangeCount > 0) {
+    // The positions lead every vertex that is transformed and lit.
+    float lo[3] = {INFINITY, INFINITY, INFINITY}, hi[3] = {-INFINITY, -INFINITY, -INFINITY};
+    bool finite = true;  // a NaN or infinite position keeps every light, as the vertex would see them
+    for (UINT i = 0; i < vertexRangeCount; ++i) {
+      float p[3];
+      std::memcpy(p, context.stream.data + static_cast<size_t>(vertexRangeStart + i) * context.stream.stride, sizeof p);
+      for (int k = 0; k < 3; ++k) {
+        finite = finite && p[k] - p[k] == 0.0f;
+        lo[k] = std::min(lo[k], p[k]);
+        hi[k] = std::max(hi[k], p[k]);
+      }
+    }
+    if (finite) processor_.CullLights(lo, hi);
+  }
   GrowTo(clip_, vertexRangeCount);
   vertexCount_ = vertexRangeCount;
   rangeStart_ = vertexRangeStart;

@@ -23,6 +23,8 @@ struct NativeWindow {
   std::map<HWND, GtkWidget*> controls;   // dialogs: control → widget
   bool presentPending = false;           // the next draw shows a present, not a desktop redraw
   int menuToOpen = -1;                   // popup the keyboard asked for, while its request event is handled
+  unsigned long long drawsShown = 0;     // draws of the client area so far: the frame clock's paints
+  bool obscured = false;                 // the desktop reports the window fully covered
 };
 
 class GtkBackend final : public Backend {
@@ -57,6 +59,8 @@ class GtkBackend final : public Backend {
   void BuildMenuBar(NativeWindow& native, HMENU menu, GtkWidget* shell);
   void SyncMenuItem(NativeWindow& native, UINT commandId);
   void BuildDialog(Window& window);
+  void WaitForFrameTick(HWND handle);
+  bool CanShowFrames(const NativeWindow& native) const;
   GtkWindow* NativeOwner(HWND owner);
 
   bool ready_ = false;
