@@ -369,15 +369,5 @@ HRESULT MeshObject<Index>::LockPositions(MeshPositions* positions) {
   return S_OK;
 }
 
-template <typename Index>
-HRESULT MeshObject<Index>::Optimize(DWORD, const DWORD*, DWORD*, DWORD*, IGxBuffer**, IGxMesh**) {
-  return E_NOTIMPL;
-}
-
-template <typename Index>
-HRESULT MeshObject<Index>::OptimizeInPlace(DWORD, const DWORD*, DWORD*, DWORD*, IGxBuffer**) {
-  return E_NOTIMPL;
-}
-
 template class MeshObject<WORD>;
 template class MeshObject<DWORD>;

@@ -126,6 +126,12 @@ class MeshObject final : public IGxMesh {
   // or names vertices below the vertex count.
   HRESULT LockCheckedFaces(MeshFaces* faces);
   HRESULT LockPositions(MeshPositions* positions);
+  // The optimizer on this mesh's faces, with the vertex data read from `source`
+  // (this mesh's own buffer or, for Optimize, the source mesh's).
+  HRESULT RunOptimize(DWORD flags, const DWORD* adjacencyIn, DWORD* adjacencyOut, DWORD* faceRemap,
+                      IGxBuffer** vertexRemap, IDirect3DVertexBuffer8* source);
+  HRESULT ApplyVertexData(const std::vector<DWORD>& remap, DWORD newCount, bool duplicated,
+                          IDirect3DVertexBuffer8* source);
 
   DWORD fvf_;
   DWORD options_;

@@ -432,12 +432,4 @@ TEST_F(MeshTest, ConsistencyOfRemovedFacesAndTheTable) {
   EXPECT_FALSE(object->CheckConsistency(nullptr));
 }
 
-TEST_F(MeshTest, OptimisationIsNotThereYetAndSaysSo) {
-  const std::vector<std::array<float, 3>> positions = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
-  ComPtr<IGxMesh> mesh = MakeMesh(positions, {{0, 1, 2}});
-  IGxMesh* out = nullptr;
-  EXPECT_TRUE(FAILED(mesh->Optimize(GX_MESHOPT_COMPACT, nullptr, nullptr, nullptr, nullptr, &out)));
-  EXPECT_TRUE(FAILED(mesh->OptimizeInPlace(GX_MESHOPT_COMPACT, nullptr, nullptr, nullptr, nullptr)));
-}
-
 }  // namespace

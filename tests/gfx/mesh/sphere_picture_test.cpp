@@ -3,12 +3,10 @@
 // drawn through the software runtime and compared with a stored picture.
 #include <cmath>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <string>
 
-#include "gfx/image/source_image.h"
 #include "gfx/math/gx_math.h"
+#include "gfx/texture/gx_texture.h"
 #include "mesh_fixture.h"
 #include "tests/platform/d3d8/pipeline/picture_support.h"
 
@@ -17,40 +15,6 @@ namespace {
 std::string SourcePath(const std::string& relative) {
   const char* root = std::getenv("KELVANE_SOURCE_DIR");
   return std::string(root ? root : ".") + "/" + relative;
-}
-
-// The Earth image, box-averaged down by `shrink` into a managed A8R8G8B8 texture.
-ComPtr<IDirect3DTexture8> EarthTexture(IDirect3DDevice8* device, UINT shrink) {
-  std::ifstream file(SourcePath("graphics/earth.jpg"), std::ios::binary);
-  const std::vector<char> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-  SourceImage image;
-  GxImageInfo info{};
-  EXPECT_EQ(image.Load(bytes.data(), static_cast<UINT>(bytes.size()), &info, TRUE), S_OK);
-  if (image.pixels == nullptr) return {};
-  const UINT bytesPerPixel = image.format == D3DFMT_R8G8B8 ? 3 : 4;
-  EXPECT_TRUE(image.format == D3DFMT_R8G8B8 || image.format == D3DFMT_X8R8G8B8) << image.format;
-  const UINT width = image.width / shrink, height = image.height / shrink;
-  ComPtr<IDirect3DTexture8> texture;
-  EXPECT_EQ(device->CreateTexture(width, height, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED,
-                                  texture.ReleaseAndGetAddressOf()),
-            D3D_OK);
-  D3DLOCKED_RECT locked{};
-  EXPECT_EQ(texture->LockRect(0, &locked, nullptr, 0), D3D_OK);
-  for (UINT y = 0; y < height; ++y) {
-    auto* row = reinterpret_cast<DWORD*>(static_cast<BYTE*>(locked.pBits) + y * locked.Pitch);
-    for (UINT x = 0; x < width; ++x) {
-      UINT sum[3] = {};
-      for (UINT sy = 0; sy < shrink; ++sy)
-        for (UINT sx = 0; sx < shrink; ++sx) {
-          const BYTE* p = image.pixels + (y * shrink + sy) * image.rowPitch + (x * shrink + sx) * bytesPerPixel;
-          for (int c = 0; c < 3; ++c) sum[c] += p[c];  // blue, green, red
-        }
-      const UINT n = shrink * shrink;
-      row[x] = 0xFF000000u | (sum[2] / n) << 16 | (sum[1] / n) << 8 | (sum[0] / n);
-    }
-  }
-  texture->UnlockRect(0);
-  return texture;
 }
 
 TEST_F(MeshTest, GlobeLitAndTexturedWithTheEarth) {
@@ -71,8 +35,12 @@ TEST_F(MeshTest, GlobeLitAndTexturedWithTheEarth) {
   }
   globe->UnlockVertexBuffer();
 
-  ComPtr<IDirect3DTexture8> earth = EarthTexture(device_.Get(), 4);
-  ASSERT_TRUE(earth);
+  // The Earth texture with the arguments the application loads it with.
+  ComPtr<IDirect3DTexture8> earth;
+  ASSERT_EQ(GxCreateTextureFromFile(device_.Get(), SourcePath("graphics/earth.jpg").c_str(), 0, 0, 0, 0,
+                                    D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, GX_FILTER_LINEAR, GX_FILTER_LINEAR, 0xFF000000,
+                                    nullptr, nullptr, earth.ReleaseAndGetAddressOf()),
+            S_OK);
 
   // Looking at the globe from the side, its poles up the screen. The
   // application's texture coordinates run from +y toward +x, clockwise seen
@@ -101,6 +69,7 @@ TEST_F(MeshTest, GlobeLitAndTexturedWithTheEarth) {
   device_->SetTexture(0, earth.Get());
   device_->SetTextureStageState(0, D3DTSS_MINFILTER, D3DTEXF_LINEAR);
   device_->SetTextureStageState(0, D3DTSS_MAGFILTER, D3DTEXF_LINEAR);
+  device_->SetTextureStageState(0, D3DTSS_MIPFILTER, D3DTEXF_LINEAR);
 
   device_->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
   device_->BeginScene();
