@@ -49,34 +49,6 @@ expect "key 83"
 expect "char 115"
 shot main
 
-# The menu bar from the keyboard. F10 opens ファイル and Right moves on to 表示;
-# Escape closes the menu and never reaches the program (which Escape would end).
-xdotool key F10
-expect "syscommand 1 f100 0"
-sleep 0.5
-shot menu_f10
-xdotool key Right
-sleep 0.3
-shot menu_f10_right
-xdotool key Escape
-sleep 0.3
-# Alt pressed and released alone opens ファイル; "g" chooses Go/Stop, whose
-# text starts with that letter.
-xdotool key Alt_L
-expect "syscommand 2 f100 0"
-sleep 0.5
-shot menu_alt
-xdotool key g
-expect "command 40004"
-# Alt with a popup's mnemonic opens it; the item's mnemonic chooses it.
-xdotool key alt+t
-expect "syscommand 3 f100 116"
-sleep 0.5
-shot menu_mnemonic
-xdotool key p
-expect "command 40100"
-grep -q "^key 27$" "$log" && fail "Escape in the menu reached the program"
-
 # A menu choice with the pointer and the keyboard: 表示 → ワイヤーフレーム.
 eval "$(xdotool getwindowgeometry --shell "$wid")"
 xdotool mousemove $((X + 80)) $((Y + 12)) click 1
@@ -139,6 +111,36 @@ xdotool key Escape
 for _ in $(seq 1 50); do xdotool search --onlyvisible --name '^Kelvaneのヘルプ$' >/dev/null || break; sleep 0.1; done
 xdotool search --onlyvisible --name '^Kelvaneのヘルプ$' >/dev/null && fail "Escape left the help window open"
 grep -q "^key 27$" "$log" && fail "Escape in the help window reached the program"
+
+# The menu bar from the keyboard. F10 opens ファイル and Right moves on to 表示;
+# Escape closes the menu and never reaches the program (which Escape would end).
+xdotool windowfocus --sync "$wid"
+sleep 0.3
+xdotool key F10
+expect "syscommand 1 f100 0"
+sleep 0.5
+shot menu_f10
+xdotool key Right
+sleep 0.3
+shot menu_f10_right
+xdotool key Escape
+sleep 0.3
+# Alt pressed and released alone opens ファイル; "g" chooses Go/Stop, whose
+# text starts with that letter.
+xdotool key Alt_L
+expect "syscommand 2 f100 0"
+sleep 0.5
+shot menu_alt
+xdotool key g
+expect "command 40004"
+# Alt with a popup's mnemonic opens it; the item's mnemonic chooses it.
+xdotool key alt+t
+expect "syscommand 3 f100 116"
+sleep 0.5
+shot menu_mnemonic
+xdotool key p
+expect "command 40100"
+grep -q "^key 27$" "$log" && fail "Escape in the menu reached the program"
 
 # Escape ends the program.
 xdotool windowfocus --sync "$wid"
