@@ -133,7 +133,19 @@ void VertexProcessor::DeriveLights(const DrawContext& context) {
     lights_.push_back(c);
   }
   positionedLights_ = 0;
-  for (const CameraLight& light : lights_) positionedLights_ += light.type != D3DLIGHT_DIRECTIONAL;
+  lightX_.clear();
+  lightY_.clear();
+  lightZ_.clear();
+  lightReach_.clear();
+  for (const CameraLight& light : lights_) {
+    positionedLights_ += light.type != D3DLIGHT_DIRECTIONAL;
+    lightX_.push_back(light.position.x);
+    lightY_.push_back(light.position.y);
+    lightZ_.push_back(light.position.z);
+    // A NaN range is never exceeded at a vertex: such a light always reaches.
+    lightReach_.push_back(std::isnan(light.range) ? INFINITY : light.range * 1.001f + 1e-4f);
+  }
+  lightNear_.resize(lights_.size());
   allLightsActive_ = false;
   lightsMade_ = true;
 }
@@ -190,21 +202,28 @@ void VertexProcessor::CullLights(const float lo[3], const float hi[3]) {
   const float scale = conformal ? std::sqrt(smallest) * 0.998f : 0.0f;
   const Vec3 origin{m._41, m._42, m._43};
 
+  // The sphere test over the lights' positions and reaches side by side
+  // (laid out when the lights were derived), then the box test for the few
+  // that pass it.
+  const size_t count = lights_.size();
+  const float cx = centre.x, cy = centre.y, cz = centre.z;
+  for (size_t i = 0; i < count; ++i) {
+    const float dx = lightX_[i] - cx, dy = lightY_[i] - cy, dz = lightZ_[i] - cz;
+    const float sphereReach = lightReach_[i] + radius;
+    lightNear_[i] = !(dx * dx + dy * dy + dz * dz > sphereReach * sphereReach);
+  }
   activeLights_.clear();
   allLightsActive_ = false;
-  for (const CameraLight& light : lights_) {
+  for (size_t i = 0; i < count; ++i) {
+    const CameraLight& light = lights_[i];
     if (light.type != D3DLIGHT_DIRECTIONAL) {
-      // A NaN or infinite range is never exceeded at a vertex: kept below.
-      const float reach = light.range * 1.001f + 1e-4f;
-      const Vec3 d{light.position.x - centre.x, light.position.y - centre.y, light.position.z - centre.z};
-      const float sphereReach = reach + radius;
-      if (Dot(d, d) > sphereReach * sphereReach) continue;
+      if (!lightNear_[i]) continue;
       if (conformal) {
         // The light in model space: p = (p' - t) rows^T / |row|^2 for orthogonal rows.
         const Vec3 rel{light.position.x - origin.x, light.position.y - origin.y, light.position.z - origin.z};
         const Vec3 model{Dot(rel, rows[0]) / squares[0], Dot(rel, rows[1]) / squares[1],
                          Dot(rel, rows[2]) / squares[2]};
-        if (DistanceToBox(model, lo, hi) * scale > reach + 1e-3f * radius) continue;
+        if (DistanceToBox(model, lo, hi) * scale > lightReach_[i] + 1e-3f * radius) continue;
       }
     }
     activeLights_.push_back(&light);
