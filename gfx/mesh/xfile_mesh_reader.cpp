@@ -192,20 +192,21 @@ HRESULT MeshReader::Geometry(DataReader& data) {
   }
   if (!data.AtEnd()) return E_FAIL;
 
-  r_.vertices.resize(nVertices);
+  // Each record is made once, in place (these arrays are the bulk of a load's memory traffic).
+  r_.vertices.reserve(nVertices);
   for (DWORD i = 0; i < nVertices; ++i) {
-    VertexRecord& v = r_.vertices[i];
+    VertexRecord& v = r_.vertices.emplace_back();
     std::memcpy(&v.position, vertexData + 12 * i, 12);
     v.representative = v.ringNext = v.fileIndex = i;
   }
-  r_.triangles.resize(static_cast<size_t>(triangles));
+  r_.triangles.reserve(static_cast<size_t>(triangles));
   firstTriangle_.resize(nFaces);
   size_t t = 0;
   for (DWORD f = 0; f < nFaces; ++f) {
     firstTriangle_[f] = static_cast<DWORD>(t);
     const DWORD i0 = IndexAt(faceData_, faces_.start[f], 0);
     for (DWORD k = 1; k + 1 < faces_.count[f]; ++k, ++t) {
-      TriangleRecord& tri = r_.triangles[t];
+      TriangleRecord& tri = r_.triangles.emplace_back();
       tri.v[0] = i0;
       tri.v[1] = IndexAt(faceData_, faces_.start[f], k);
       tri.v[2] = IndexAt(faceData_, faces_.start[f], k + 1);

@@ -170,11 +170,33 @@ bool FastDecimal(const char* b, const char* e, double* value, bool* integral) {
 
 bool TextLexer::NextPlainNumber(double* value, bool* integral) {
   SkipSpaceAndComments();
+  // One pass: sign, integer digits, fraction digits, all into one integer.
   const uint8_t* q = p_;
-  while (q < end_ && ((*q >= '0' && *q <= '9') || *q == '.' || *q == '-')) ++q;
-  // A number ends where the word ends; an exponent or a name goes the general way.
-  if (q == p_ || (q < end_ && IsWordChar(*q))) return false;
-  if (!FastDecimal(reinterpret_cast<const char*>(p_), reinterpret_cast<const char*>(q), value, integral)) return false;
+  const bool negative = q < end_ && *q == '-';
+  q += negative;
+  uint64_t digits = 0;
+  const uint8_t* integerStart = q;
+  while (q < end_ && static_cast<uint8_t>(*q - '0') < 10) digits = digits * 10 + static_cast<uint64_t>(*q++ - '0');
+  const ptrdiff_t integerDigits = q - integerStart;
+  ptrdiff_t decimals = 0;
+  const bool point = q < end_ && *q == '.';
+  if (point) {
+    const uint8_t* fractionStart = ++q;
+    while (q < end_ && static_cast<uint8_t>(*q - '0') < 10) digits = digits * 10 + static_cast<uint64_t>(*q++ - '0');
+    decimals = q - fractionStart;
+  }
+  // Exponents, names and anything long or unusual go the general way. Below
+  // 2^53 the digits are an exact double, and so is 10^decimals up to 22: one
+  // division then rounds correctly, as from_chars does.
+  if (integerDigits + decimals == 0 || integerDigits + decimals > 19 || decimals > 22 || digits > (uint64_t{1} << 53) ||
+      (q < end_ && IsWordChar(*q))) {
+    return false;
+  }
+  static constexpr double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                       1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+  const double magnitude = decimals == 0 ? static_cast<double>(digits) : static_cast<double>(digits) / kPowers[decimals];
+  *value = negative ? -magnitude : magnitude;
+  *integral = !point;
   p_ = q;
   return true;
 }

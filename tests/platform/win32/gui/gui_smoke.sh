@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Runs the GTK smoke program on a virtual X display and drives it with xdotool:
-# an accelerator key, a menu choice, the dialog, a message box, the help window
-# and Escape. Fails when the program's log lacks what each step must produce.
+# an accelerator key, the menu bar from the keyboard (F10, Alt, Alt + mnemonic),
+# a menu choice, the dialog, a message box, the help window and Escape. Fails when the program's log lacks what each step must produce.
 # Usage: gui_smoke.sh PROGRAM OUTPUT_DIR
 set -euo pipefail
 program=$1
@@ -104,6 +104,43 @@ xdotool key F1
 expect "help 1"
 sleep 0.5
 shot help
+# Escape closes the help window.
+helpwin=$(xdotool search --sync --onlyvisible --name '^Kelvaneのヘルプ$' | head -1)
+xdotool windowfocus --sync "$helpwin"
+xdotool key Escape
+for _ in $(seq 1 50); do xdotool search --onlyvisible --name '^Kelvaneのヘルプ$' >/dev/null || break; sleep 0.1; done
+xdotool search --onlyvisible --name '^Kelvaneのヘルプ$' >/dev/null && fail "Escape left the help window open"
+grep -q "^key 27$" "$log" && fail "Escape in the help window reached the program"
+
+# The menu bar from the keyboard. F10 opens ファイル and Right moves on to 表示;
+# Escape closes the menu and never reaches the program (which Escape would end).
+xdotool windowfocus --sync "$wid"
+sleep 0.3
+xdotool key F10
+expect "syscommand 1 f100 0"
+sleep 0.5
+shot menu_f10
+xdotool key Right
+sleep 0.3
+shot menu_f10_right
+xdotool key Escape
+sleep 0.3
+# Alt pressed and released alone opens ファイル; "g" chooses Go/Stop, whose
+# text starts with that letter.
+xdotool key Alt_L
+expect "syscommand 2 f100 0"
+sleep 0.5
+shot menu_alt
+xdotool key g
+expect "command 40004"
+# Alt with a popup's mnemonic opens it; the item's mnemonic chooses it.
+xdotool key alt+t
+expect "syscommand 3 f100 116"
+sleep 0.5
+shot menu_mnemonic
+xdotool key p
+expect "command 40100"
+grep -q "^key 27$" "$log" && fail "Escape in the menu reached the program"
 
 # Escape ends the program.
 xdotool windowfocus --sync "$wid"
