@@ -36,6 +36,21 @@ expect() {
 
 shot() { import -window root "$out/gui_smoke_$1.png"; }
 
+# Gives window $1 the focus and presses $2 until the log has a line matching
+# $3: on a loaded machine a dialog can be on screen before it takes keys, and
+# a key it never saw is pressed again.
+press_until() {
+  for _ in 1 2 3 4 5; do
+    xdotool windowfocus --sync "$1" 2>/dev/null || true
+    xdotool key "$2"
+    for _ in $(seq 1 40); do
+      grep -q -- "$3" "$log" && return 0
+      sleep 0.1
+    done
+  done
+  fail "missing: $3"
+}
+
 wid=$(xdotool search --sync --onlyvisible --name '^KelvaneSmoke$' | head -1)
 [ -n "$wid" ] || fail "no window"
 expect "window 1"
@@ -72,8 +87,7 @@ sleep 0.5
 xdotool type --delay 50 -- "-30"
 sleep 0.3
 shot dialog
-xdotool key Return
-expect "dialog ok -30 1"
+press_until "$dialog" Return "dialog ok -30 1"
 expect "dialog result 1"
 
 # An error message box, answered with Enter.
@@ -83,8 +97,7 @@ box=$(xdotool search --sync --onlyvisible --name '^エラー$' | head -1)
 xdotool windowfocus --sync "$box"
 sleep 0.5
 shot messagebox
-xdotool key Return
-expect "messagebox 1"
+press_until "$box" Return "messagebox 1"
 
 # The About box from the menu (ヘルプ → Kelvane について), closed with Enter.
 xdotool mousemove $((X + 137)) $((Y + 12)) click 1
@@ -94,9 +107,7 @@ expect "command 40002"
 about=$(xdotool search --sync --onlyvisible --name '^Kelvaneのバージョン情報$' | head -1)
 sleep 0.5
 shot about
-xdotool windowfocus --sync "$about"
-xdotool key Return
-expect "about closed"
+press_until "$about" Return "about closed"
 
 # The help window.
 xdotool windowfocus --sync "$wid"
