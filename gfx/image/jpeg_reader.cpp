@@ -114,13 +114,18 @@ HRESULT Decode(JpegDecode& d, const BYTE* data, UINT size, SourceImage& image) {
   image.slicePitch = 0;
   if (!image.loadPixels) return S_OK;
 
-  const HRESULT hr = image.AllocatePixels(uint64_t{image.rowPitch} * image.height);
+  // Not zeroed: every row is written whole (rowPitch is the row's width in
+  // bytes, no padding) before the decode can succeed, and a failed decode
+  // hands out no pixels.
+  const HRESULT hr = image.AllocatePixels(uint64_t{image.rowPitch} * image.height, false);
   if (FAILED(hr)) return hr;
   JSAMPARRAY row = (*info.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&info), JPOOL_IMAGE,
                                              info.output_width * info.output_components, 1);
   while (info.output_scanline < info.output_height) {
     BYTE* out = image.pixels + static_cast<size_t>(info.output_scanline) * image.rowPitch;
-    jpeg_read_scanlines(&info, row, 1);
+    // The source never suspends, so each call gives one row; a call that
+    // gives none would leave the row unwritten.
+    if (jpeg_read_scanlines(&info, row, 1) != 1) return E_FAIL;
     if (image.format == D3DFMT_L8) {
       std::memcpy(out, row[0], info.output_width);
     } else {
