@@ -108,13 +108,18 @@ std::vector<DWORD> LocalAdjacency(const std::vector<DWORD>& indices, const std::
                                   const std::vector<DWORD>& originalToSorted, const DWORD* adjacency,
                                   const std::vector<FaceRange>& ranges) {
   std::vector<DWORD> local(indices.size(), kNone);
+  // Often nothing moved (no removed faces, one attribute or sorted ones): then
+  // the caller's numbers are the sorted ones and the map need not be read,
+  // which saves a jump to memory per neighbour.
+  bool identity = sortedToOriginal.size() == originalToSorted.size();
+  for (DWORD f = 0; identity && f < sortedToOriginal.size(); ++f) identity = sortedToOriginal[f] == f;
   for (const FaceRange& range : ranges) {
     for (DWORD f = range.first; f < range.first + range.count; ++f) {
       const DWORD original = sortedToOriginal[f];
       DWORD candidate[3];
       for (DWORD k = 0; k < 3; ++k) {
         const DWORD n = adjacency[size_t{original} * 3 + k];
-        const DWORD g = n == kNone ? kNone : originalToSorted[n];
+        const DWORD g = n == kNone || identity ? n : originalToSorted[n];
         candidate[k] = g != kNone && g >= range.first && g < range.first + range.count ? g : kNone;
       }
       for (DWORD k = 0; k < 3; ++k) {
@@ -168,27 +173,27 @@ std::vector<DWORD> StripOrder(const std::vector<DWORD>& local, const std::vector
 
 namespace {
 
-// A FIFO of post-transform vertices: a lookup scans every slot, a miss
-// replaces the oldest entry.
+// A FIFO of post-transform vertices, kept as the miss count at which each
+// vertex went in: a vertex is still held while fewer than `size` misses have
+// come after it, which is exactly when a round-robin FIFO of `size` slots
+// still holds it. A lookup is one load instead of a scan of every slot.
 class VertexFifo {
  public:
-  explicit VertexFifo(DWORD size) : slots_(size, kNone) {}
-  void Clear() {
-    std::fill(slots_.begin(), slots_.end(), kNone);
-    next_ = 0;
-  }
+  VertexFifo(DWORD size, size_t vertexCount) : size_(size), clock_(size), stamp_(vertexCount, 0) {}
+  // Empties the cache: every stamp falls at least `size` misses behind.
+  void Clear() { clock_ += size_; }
   // True on a miss, which also puts the vertex in.
   bool Miss(DWORD vertex) {
-    for (DWORD s : slots_)
-      if (s == vertex) return false;
-    slots_[next_] = vertex;
-    next_ = (next_ + 1) % slots_.size();
+    unsigned long long& stamp = stamp_[vertex];
+    if (clock_ - stamp < size_) return false;
+    stamp = ++clock_;
     return true;
   }
 
  private:
-  std::vector<DWORD> slots_;
-  size_t next_ = 0;
+  unsigned long long size_;
+  unsigned long long clock_;
+  std::vector<unsigned long long> stamp_;
 };
 
 }  // namespace
@@ -198,7 +203,9 @@ std::vector<DWORD> VertexCacheOrder(const std::vector<DWORD>& indices, const std
   const DWORD N = cacheSize == 0 ? 12 : cacheSize;
   const long long threshold = static_cast<long long>(N) - magic;
   std::vector<DWORD> order(local.size() / 3, kNone);
-  VertexFifo fifo(N);
+  DWORD vertexCount = 0;
+  for (DWORD v : indices) vertexCount = std::max(vertexCount, v + 1);
+  VertexFifo fifo(N, vertexCount);
   std::vector<FaceNode> nodes = MakeNodes(&indices, local);
   long long misses = 0;
   DWORD altFace = kNone, altEntry = 0;
