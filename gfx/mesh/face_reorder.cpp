@@ -122,14 +122,15 @@ std::vector<DWORD> LocalAdjacency(const std::vector<DWORD>& indices, const std::
         const DWORD g = n == kNone || identity ? n : originalToSorted[n];
         candidate[k] = g != kNone && g >= range.first && g < range.first + range.count ? g : kNone;
       }
+      const DWORD* own = &indices[size_t{f} * 3];
       for (DWORD k = 0; k < 3; ++k) {
         const DWORD g = candidate[k];
-        if (g == kNone || g == f || candidate[(k + 1) % 3] == g || candidate[(k + 2) % 3] == g) continue;
-        const DWORD a = indices[size_t{f} * 3 + k], b = indices[size_t{f} * 3 + (k + 1) % 3];
-        bool reversed = false;
-        for (DWORD c = 0; c < 3 && !reversed; ++c)
-          reversed = indices[size_t{g} * 3 + c] == b && indices[size_t{g} * 3 + (c + 1) % 3] == a;
-        if (reversed) local[size_t{f} * 3 + k] = g;
+        const DWORD k1 = k == 2 ? 0 : k + 1, k2 = k1 == 2 ? 0 : k1 + 1;
+        if (g == kNone || g == f || candidate[k1] == g || candidate[k2] == g) continue;
+        const DWORD a = own[k], b = own[k1];
+        const DWORD* other = &indices[size_t{g} * 3];
+        const DWORD o0 = other[0], o1 = other[1], o2 = other[2];
+        if ((o0 == b && o1 == a) || (o1 == b && o2 == a) || (o2 == b && o0 == a)) local[size_t{f} * 3 + k] = g;
       }
     }
   }

@@ -218,9 +218,20 @@ HRESULT OptimizeCore(OptimizeInput& in, OptimizeResult* out) {
       return hr;
     // 6. The sorted faces under the new vertex numbers.
     const DWORD keptFaces = static_cast<DWORD>(sorted.faceOrder.size());
-    std::vector<DWORD> newIndices(size_t{keptFaces} * 3);
-    for (size_t s = 0; s < keptFaces; ++s)
-      for (size_t k = 0; k < 3; ++k) newIndices[s * 3 + k] = sorted.vertexMap[indices[size_t{sorted.faceOrder[s]} * 3 + k]];
+    // Often neither map moves anything (nothing removed, one attribute): then
+    // the faces are a plain copy, without a jump to memory per corner.
+    bool sameFaces = keptFaces == faces, sameVertices = true;
+    for (DWORD s = 0; sameFaces && s < keptFaces; ++s) sameFaces = sorted.faceOrder[s] == s;
+    for (DWORD v = 0; sameVertices && v < totalVertices; ++v) sameVertices = sorted.vertexMap[v] == v;
+    std::vector<DWORD> newIndices;
+    if (sameFaces && sameVertices) {
+      newIndices.assign(indices.begin(), indices.end());
+    } else {
+      newIndices.resize(size_t{keptFaces} * 3);
+      for (size_t s = 0; s < keptFaces; ++s)
+        for (size_t k = 0; k < 3; ++k)
+          newIndices[s * 3 + k] = sorted.vertexMap[indices[size_t{sorted.faceOrder[s]} * 3 + k]];
+    }
     std::vector<DWORD> faceOrder = std::move(sorted.faceOrder);
     std::vector<DWORD> vertexMap = std::move(sorted.vertexMap);
 
