@@ -146,7 +146,7 @@ std::vector<DWORD> StripOrder(const std::vector<DWORD>& local, const std::vector
     for (DWORD f = queue.NextStart(); f != kNone; f = queue.NextStart()) {
       while (f != kNone) {
         queue.Visit(f);
-        order[f] = range.first + placed++;
+        order[range.first + placed++] = f;
         // The unvisited neighbour with the fewest neighbours of its own left.
         DWORD best = kNone, bestDegree = 0, bestInner = 0;
         for (DWORD k = 0; k < 3; ++k) {
@@ -246,7 +246,7 @@ std::vector<DWORD> VertexCacheOrder(const std::vector<DWORD>& indices, const std
       }
       // Walk.
       queue.Visit(f);
-      order[f] = range.first + placed++;
+      order[range.first + placed++] = f;
       for (DWORD k = 0; k < 3; ++k) misses += fifo.Miss(nodes[f].vertex[k]);
       const DWORD forward = across(f, (entry + 2) % 3);
       const DWORD side = across(f, (entry + 1) % 3);

@@ -242,25 +242,30 @@ HRESULT OptimizeCore(OptimizeInput& in, OptimizeResult* out) {
       std::vector<DWORD> originalToSorted(faces, kNone);
       for (DWORD s = 0; s < keptFaces; ++s) originalToSorted[faceOrder[s]] = s;
       const std::vector<DWORD> local = LocalAdjacency(newIndices, faceOrder, originalToSorted, in.adjacencyIn, ranges);
-      const std::vector<DWORD> position =
+      const std::vector<DWORD> sequence =
           (flags & GX_MESHOPT_VERTEXCACHE)
               ? VertexCacheOrder(newIndices, local, ranges, in.cacheSize, in.cacheMagic)
               : StripOrder(local, ranges);
+      // The faces in their new order, vertices renumbered by first use on the way.
       std::vector<DWORD> reorderedFaces(keptFaces);
       std::vector<DWORD> reorderedIndices(newIndices.size());
-      for (DWORD s = 0; s < keptFaces; ++s) {
-        reorderedFaces[position[s]] = faceOrder[s];
-        std::copy_n(&newIndices[size_t{s} * 3], 3, &reorderedIndices[size_t{position[s]} * 3]);
+      std::vector<DWORD> firstUse(ignoreVerts ? 0 : sorted.vertexCount, kNone);
+      DWORD next = 0;
+      for (DWORD i = 0; i < keptFaces; ++i) {
+        const DWORD s = sequence[i];
+        reorderedFaces[i] = sameFaces ? s : faceOrder[s];
+        for (size_t k = 0; k < 3; ++k) {
+          DWORD v = newIndices[size_t{s} * 3 + k];
+          if (!ignoreVerts) {
+            if (firstUse[v] == kNone) firstUse[v] = next++;
+            v = firstUse[v];
+          }
+          reorderedIndices[size_t{i} * 3 + k] = v;
+        }
       }
       faceOrder = std::move(reorderedFaces);
       newIndices = std::move(reorderedIndices);
       if (!ignoreVerts) {
-        std::vector<DWORD> firstUse(sorted.vertexCount, kNone);
-        DWORD next = 0;
-        for (DWORD& v : newIndices) {
-          if (firstUse[v] == kNone) firstUse[v] = next++;
-          v = firstUse[v];
-        }
         for (DWORD& v : vertexMap)
           if (v != kNone) v = firstUse[v];
       }
