@@ -5,6 +5,8 @@
 // must stay valid for the duration of the call.
 #pragma once
 
+#include <cstdint>
+
 #include "d3d8_types.h"
 
 namespace d3d8pipe {
@@ -70,12 +72,19 @@ struct DrawContext {
 
   const LightView* lights = nullptr;  // the enabled lights only
   UINT lightCount = 0;
+  // 0, or a number from NewLightListSerial given to this list of lights: two
+  // draws with the same non-zero serial have the same lights, so the pipeline
+  // need not compare the lists.
+  uint64_t lightListSerial = 0;
 
   const TextureView* textures[kD3DTextureStageCount] = {};  // nullptr: no texture on that stage
 
   VertexStreamView stream;
   IndexView indices;
 };
+
+// A serial no other light list of the process has had (never 0).
+uint64_t NewLightListSerial();
 
 // Fills `states` and `stageStates` with the device's defaults (what a newly
 // created device holds), so that callers and tests start from the same place.
