@@ -199,13 +199,12 @@ class VertexFifo {
 
 }  // namespace
 
-std::vector<DWORD> VertexCacheOrder(const std::vector<DWORD>& indices, const std::vector<DWORD>& local,
-                                    const std::vector<FaceRange>& ranges, DWORD cacheSize, DWORD magic) {
+std::vector<DWORD> VertexCacheOrder(const std::vector<DWORD>& indices, DWORD vertexCount,
+                                    const std::vector<DWORD>& local, const std::vector<FaceRange>& ranges,
+                                    DWORD cacheSize, DWORD magic) {
   const DWORD N = cacheSize == 0 ? 12 : cacheSize;
   const long long threshold = static_cast<long long>(N) - magic;
   std::vector<DWORD> order(local.size() / 3, kNone);
-  DWORD vertexCount = 0;
-  for (DWORD v : indices) vertexCount = std::max(vertexCount, v + 1);
   VertexFifo fifo(N, vertexCount);
   std::vector<FaceNode> nodes = MakeNodes(&indices, local);
   long long misses = 0;

@@ -248,7 +248,7 @@ HRESULT OptimizeCore(OptimizeInput& in, OptimizeResult* out) {
       const std::vector<DWORD> local = LocalAdjacency(newIndices, faceOrder, originalToSorted, in.adjacencyIn, ranges);
       const std::vector<DWORD> sequence =
           (flags & GX_MESHOPT_VERTEXCACHE)
-              ? VertexCacheOrder(newIndices, local, ranges, in.cacheSize, in.cacheMagic)
+              ? VertexCacheOrder(newIndices, sorted.vertexCount, local, ranges, in.cacheSize, in.cacheMagic)
               : StripOrder(local, ranges);
       // The faces in their new order, vertices renumbered by first use on the way.
       std::vector<DWORD> reorderedFaces(keptFaces);
