@@ -6,15 +6,21 @@ namespace {
 
 constexpr DWORD kNone = 0xFFFFFFFFu;
 
-// Everything the reorders read of one face, side by side: the walks jump
-// between faces in whatever order the input holds them, so one face should
-// cost one trip to memory, not one per array.
+// What the walks read of one face, side by side: they jump between faces in
+// whatever order the input holds them, so one face should cost one trip to
+// memory, not one per array.
 struct FaceNode {
   DWORD vertex[3];
   DWORD neighbour[3];  // local adjacency
-  DWORD prev, next;    // in the degree list
-  DWORD degree;
-  DWORD visited;
+};
+
+// A face's place in the degree queue, apart from the nodes: keeping the
+// neighbours' degrees up to date touches list neighbours all over the mesh,
+// and these entries are small enough for many of them to stay in cache.
+struct QueueEntry {
+  DWORD prev, next;  // in the degree list
+  WORD degree;
+  WORD visited;
 };
 
 std::vector<FaceNode> MakeNodes(const std::vector<DWORD>* indices, const std::vector<DWORD>& local) {
@@ -25,8 +31,6 @@ std::vector<FaceNode> MakeNodes(const std::vector<DWORD>* indices, const std::ve
       n.vertex[k] = indices ? (*indices)[f * 3 + k] : 0;
       n.neighbour[k] = local[f * 3 + k];
     }
-    n.prev = n.next = kNone;
-    n.degree = n.visited = 0;
   }
   return nodes;
 }
@@ -36,10 +40,13 @@ std::vector<FaceNode> MakeNodes(const std::vector<DWORD>* indices, const std::ve
 // head of the lowest non-empty list) is found in constant time.
 class FaceDegreeQueue {
  public:
-  FaceDegreeQueue(std::vector<FaceNode>& nodes, FaceRange range) : nodes_(nodes), range_(range) {
+  FaceDegreeQueue(const std::vector<FaceNode>& nodes, std::vector<QueueEntry>& entries, FaceRange range)
+      : nodes_(nodes), entries_(entries), range_(range) {
     for (DWORD f = range.first; f < range.first + range.count; ++f) {
-      FaceNode& n = nodes[f];
-      n.degree = (n.neighbour[0] != kNone) + (n.neighbour[1] != kNone) + (n.neighbour[2] != kNone);
+      const FaceNode& n = nodes[f];
+      QueueEntry& e = entries[f];
+      e.degree = static_cast<WORD>((n.neighbour[0] != kNone) + (n.neighbour[1] != kNone) + (n.neighbour[2] != kNone));
+      e.visited = 0;
       PushFront(f);
     }
   }
@@ -53,44 +60,45 @@ class FaceDegreeQueue {
 
   // An unvisited face of this range (a face of another range never is).
   bool Usable(DWORD face) const {
-    return face != kNone && face - range_.first < range_.count && !nodes_[face].visited;
+    return face != kNone && face - range_.first < range_.count && !entries_[face].visited;
   }
-  DWORD Degree(DWORD face) const { return nodes_[face].degree; }
+  DWORD Degree(DWORD face) const { return entries_[face].degree; }
 
   void Visit(DWORD face) {
-    FaceNode& n = nodes_[face];
-    n.visited = 1;
+    entries_[face].visited = 1;
     Unlink(face);
+    const FaceNode& n = nodes_[face];
     for (DWORD k = 0; k < 3; ++k) {
       const DWORD g = n.neighbour[k];
       if (!Usable(g)) continue;
       Unlink(g);
-      --nodes_[g].degree;
+      --entries_[g].degree;
       PushFront(g);
     }
   }
 
  private:
   void PushFront(DWORD f) {
-    FaceNode& n = nodes_[f];
-    DWORD& head = head_[n.degree];
-    n.prev = kNone;
-    n.next = head;
-    if (head != kNone) nodes_[head].prev = f;
+    QueueEntry& e = entries_[f];
+    DWORD& head = head_[e.degree];
+    e.prev = kNone;
+    e.next = head;
+    if (head != kNone) entries_[head].prev = f;
     head = f;
   }
   void Unlink(DWORD f) {
-    FaceNode& n = nodes_[f];
-    if (n.prev != kNone) {
-      nodes_[n.prev].next = n.next;
+    QueueEntry& e = entries_[f];
+    if (e.prev != kNone) {
+      entries_[e.prev].next = e.next;
     } else {
-      head_[n.degree] = n.next;
+      head_[e.degree] = e.next;
     }
-    if (n.next != kNone) nodes_[n.next].prev = n.prev;
-    n.prev = n.next = kNone;
+    if (e.next != kNone) entries_[e.next].prev = e.prev;
+    e.prev = e.next = kNone;
   }
 
-  std::vector<FaceNode>& nodes_;
+  const std::vector<FaceNode>& nodes_;
+  std::vector<QueueEntry>& entries_;
   FaceRange range_;
   DWORD head_[4] = {kNone, kNone, kNone, kNone};
 };
@@ -140,8 +148,9 @@ std::vector<DWORD> LocalAdjacency(const std::vector<DWORD>& indices, const std::
 std::vector<DWORD> StripOrder(const std::vector<DWORD>& local, const std::vector<FaceRange>& ranges) {
   std::vector<DWORD> order(local.size() / 3, kNone);
   std::vector<FaceNode> nodes = MakeNodes(nullptr, local);
+  std::vector<QueueEntry> entries(nodes.size());
   for (const FaceRange& range : ranges) {
-    FaceDegreeQueue queue(nodes, range);
+    FaceDegreeQueue queue(nodes, entries, range);
     DWORD placed = 0;
     for (DWORD f = queue.NextStart(); f != kNone; f = queue.NextStart()) {
       while (f != kNone) {
@@ -207,11 +216,12 @@ std::vector<DWORD> VertexCacheOrder(const std::vector<DWORD>& indices, DWORD ver
   std::vector<DWORD> order(local.size() / 3, kNone);
   VertexFifo fifo(N, vertexCount);
   std::vector<FaceNode> nodes = MakeNodes(&indices, local);
+  std::vector<QueueEntry> entries(nodes.size());
   long long misses = 0;
   DWORD altFace = kNone, altEntry = 0;
   for (const FaceRange& range : ranges) {
     fifo.Clear();
-    FaceDegreeQueue queue(nodes, range);
+    FaceDegreeQueue queue(nodes, entries, range);
     DWORD placed = 0;
     const auto across = [&](DWORD f, DWORD edge) { return nodes[f].neighbour[edge]; };
     DWORD f = kNone, entry = 0;
