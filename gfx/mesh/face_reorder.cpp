@@ -14,13 +14,12 @@ struct FaceNode {
   DWORD neighbour[3];  // local adjacency
 };
 
-// A face's place in the degree queue, apart from the nodes: keeping the
-// neighbours' degrees up to date touches list neighbours all over the mesh,
-// and these entries are small enough for many of them to stay in cache.
+// A face's state in the degree queue, apart from the nodes: keeping the
+// neighbours' degrees up to date touches faces all over the mesh, and two
+// bytes a face stay in cache where the nodes do not.
 struct QueueEntry {
-  DWORD prev, next;  // in the degree list
-  WORD degree;
-  WORD visited;
+  BYTE degree;
+  BYTE visited;
 };
 
 std::vector<FaceNode> MakeNodes(const std::vector<DWORD>* indices, const std::vector<DWORD>& local) {
@@ -35,26 +34,37 @@ std::vector<FaceNode> MakeNodes(const std::vector<DWORD>* indices, const std::ve
   return nodes;
 }
 
-// Faces of one range by their number of unvisited local neighbours: four
-// doubly linked lists, new entries at the head, so the next start face (the
-// head of the lowest non-empty list) is found in constant time.
+// Faces of one range by their number of unvisited local neighbours, in four
+// buckets; the next start face is the one last put into the lowest non-empty
+// bucket. A face enters a bucket at most once (its degree only falls), so
+// each bucket is a stack of the faces put in, and an entry whose face has
+// since been visited or has moved on to a lower bucket is stale: the top
+// fresh entry is the face last put in. Stale entries are dropped as they
+// come to the top. `stacks` holds room for four times the range's faces.
 class FaceDegreeQueue {
  public:
-  FaceDegreeQueue(const std::vector<FaceNode>& nodes, std::vector<QueueEntry>& entries, FaceRange range)
+  FaceDegreeQueue(const std::vector<FaceNode>& nodes, std::vector<QueueEntry>& entries, DWORD* stacks,
+                  FaceRange range)
       : nodes_(nodes), entries_(entries), range_(range) {
+    for (DWORD d = 0; d < 4; ++d) stack_[d] = stacks + size_t{d} * range.count;
     for (DWORD f = range.first; f < range.first + range.count; ++f) {
       const FaceNode& n = nodes[f];
       QueueEntry& e = entries[f];
-      e.degree = static_cast<WORD>((n.neighbour[0] != kNone) + (n.neighbour[1] != kNone) + (n.neighbour[2] != kNone));
+      e.degree = static_cast<BYTE>((n.neighbour[0] != kNone) + (n.neighbour[1] != kNone) + (n.neighbour[2] != kNone));
       e.visited = 0;
-      PushFront(f);
+      Push(f);
     }
   }
 
   // The next start face, or kNone.
-  DWORD NextStart() const {
-    for (DWORD d = 0; d < 4; ++d)
-      if (head_[d] != kNone) return head_[d];
+  DWORD NextStart() {
+    for (DWORD d = 0; d < 4; ++d) {
+      while (size_[d] != 0) {
+        const DWORD f = stack_[d][size_[d] - 1];
+        if (!entries_[f].visited && entries_[f].degree == d) return f;
+        --size_[d];
+      }
+    }
     return kNone;
   }
 
@@ -66,41 +76,26 @@ class FaceDegreeQueue {
 
   void Visit(DWORD face) {
     entries_[face].visited = 1;
-    Unlink(face);
     const FaceNode& n = nodes_[face];
     for (DWORD k = 0; k < 3; ++k) {
       const DWORD g = n.neighbour[k];
-      if (!Usable(g)) continue;
-      Unlink(g);
+      if (!Usable(g) || entries_[g].degree == 0) continue;
       --entries_[g].degree;
-      PushFront(g);
+      Push(g);
     }
   }
 
  private:
-  void PushFront(DWORD f) {
-    QueueEntry& e = entries_[f];
-    DWORD& head = head_[e.degree];
-    e.prev = kNone;
-    e.next = head;
-    if (head != kNone) entries_[head].prev = f;
-    head = f;
-  }
-  void Unlink(DWORD f) {
-    QueueEntry& e = entries_[f];
-    if (e.prev != kNone) {
-      entries_[e.prev].next = e.next;
-    } else {
-      head_[e.degree] = e.next;
-    }
-    if (e.next != kNone) entries_[e.next].prev = e.prev;
-    e.prev = e.next = kNone;
+  void Push(DWORD f) {
+    const DWORD d = entries_[f].degree;
+    stack_[d][size_[d]++] = f;
   }
 
   const std::vector<FaceNode>& nodes_;
   std::vector<QueueEntry>& entries_;
   FaceRange range_;
-  DWORD head_[4] = {kNone, kNone, kNone, kNone};
+  DWORD* stack_[4] = {};
+  DWORD size_[4] = {0, 0, 0, 0};
 };
 
 // The edge of `g` whose local neighbour is `f`.
@@ -149,8 +144,9 @@ std::vector<DWORD> StripOrder(const std::vector<DWORD>& local, const std::vector
   std::vector<DWORD> order(local.size() / 3, kNone);
   std::vector<FaceNode> nodes = MakeNodes(nullptr, local);
   std::vector<QueueEntry> entries(nodes.size());
+  std::vector<DWORD> stacks(nodes.size() * 4);
   for (const FaceRange& range : ranges) {
-    FaceDegreeQueue queue(nodes, entries, range);
+    FaceDegreeQueue queue(nodes, entries, stacks.data(), range);
     DWORD placed = 0;
     for (DWORD f = queue.NextStart(); f != kNone; f = queue.NextStart()) {
       while (f != kNone) {
@@ -217,11 +213,12 @@ std::vector<DWORD> VertexCacheOrder(const std::vector<DWORD>& indices, DWORD ver
   VertexFifo fifo(N, vertexCount);
   std::vector<FaceNode> nodes = MakeNodes(&indices, local);
   std::vector<QueueEntry> entries(nodes.size());
+  std::vector<DWORD> stacks(nodes.size() * 4);
   long long misses = 0;
   DWORD altFace = kNone, altEntry = 0;
   for (const FaceRange& range : ranges) {
     fifo.Clear();
-    FaceDegreeQueue queue(nodes, entries, range);
+    FaceDegreeQueue queue(nodes, entries, stacks.data(), range);
     DWORD placed = 0;
     const auto across = [&](DWORD f, DWORD edge) { return nodes[f].neighbour[edge]; };
     DWORD f = kNone, entry = 0;
