@@ -1,7 +1,7 @@
 // Adjacency from point representatives. Each directed edge (a, b) of a face is
 // recorded under a; the face across it is a record (b, a) under b. Records
-// under one vertex sit together, newest first, and a matched record is marked
-// used, so each edge pairs at most once.
+// under one vertex sit together, newest first, and a record whose face edge
+// already has its adjacency entry is passed over, so each edge pairs at most once.
 #include <cmath>
 #include <memory>
 #include <new>
@@ -12,10 +12,9 @@
 namespace {
 
 struct EdgeRecord {
-  DWORD to;     // representative at the next corner
-  DWORD third;  // representative at the third corner
-  DWORD face;
-  DWORD used;   // 1 once paired
+  DWORD to;        // representative at the next corner
+  DWORD third;     // representative at the third corner
+  DWORD faceEdge;  // face * 3 + the corner the edge starts at
 };
 
 struct Vec3 {
@@ -47,6 +46,8 @@ HRESULT AdjacencyFromPointReps(const MeshFaces& faces, const MeshPositions& posi
   const DWORD V = faces.vertexCount;
   static constexpr DWORD kNext[3] = {1, 2, 0};
   static constexpr DWORD kThird[3] = {2, 0, 1};
+  // Face edges are numbered face * 3 + corner in 32 bits.
+  if (uint64_t{F} * 3 > kNoFace) return E_OUTOFMEMORY;
   try {
     // The representative at every corner, read once: removed faces get
     // kNoFace, so every entry is written before any is read.
@@ -80,20 +81,19 @@ HRESULT AdjacencyFromPointReps(const MeshFaces& faces, const MeshPositions& posi
     // A face visited twice (overlapping attribute ranges) is a broken mesh.
     if (added > uint64_t{F} * 3) return E_FAIL;
     for (DWORD v = 0; v < V; ++v) start[v + 1] += start[v];
-    // Every record slot and every own slot of a face that is not degenerate
-    // is written by the pass below before anything reads it; only those are read.
+    // Every record slot is written by the pass below before anything reads it.
     std::unique_ptr<EdgeRecord[]> records(new EdgeRecord[static_cast<size_t>(added)]);
-    std::unique_ptr<DWORD[]> own(new DWORD[size_t{F} * 3]);  // slot of each face edge's own record
     std::vector<DWORD> fill(start.begin() + 1, start.end());
     ForEachFace(faces, [&](DWORD f) {
       if (degenerate(f)) return;
       for (DWORD k = 0; k < 3; ++k) {
         const DWORD slot = --fill[rep(f, k)];
-        records[slot] = {rep(f, kNext[k]), rep(f, kThird[k]), f, 0};
-        own[size_t{f} * 3 + k] = slot;
+        records[slot] = {rep(f, kNext[k]), rep(f, kThird[k]), f * 3 + k};
       }
     });
 
+    // A face edge is paired exactly when its adjacency entry is set, so the
+    // entries tell which records are used.
     std::fill(adjacency, adjacency + size_t{F} * 3, kNoFace);
     ForEachFace(faces, [&](DWORD f) {
       if (degenerate(f)) return;
@@ -106,7 +106,7 @@ HRESULT AdjacencyFromPointReps(const MeshFaces& faces, const MeshPositions& posi
         bool mineKnown = false;
         for (DWORD slot = start[b]; slot < start[b + 1]; ++slot) {
           const EdgeRecord& r = records[slot];
-          if (r.used || r.to != a) continue;
+          if (r.to != a || adjacency[r.faceEdge] != kNoFace) continue;
           if (chosen == kNoFace) {
             chosen = slot;
             continue;
@@ -126,16 +126,10 @@ HRESULT AdjacencyFromPointReps(const MeshFaces& faces, const MeshPositions& posi
           }
         }
         if (chosen == kNoFace) continue;
-        records[chosen].used = 1;
-        records[own[size_t{f} * 3 + k]].used = 1;
-        const DWORD g = records[chosen].face;
-        adjacency[size_t{f} * 3 + k] = g;
-        for (DWORD c = 0; c < 3; ++c) {
-          if (rep(g, c) == b) {
-            adjacency[size_t{g} * 3 + c] = f;
-            break;
-          }
-        }
+        // The chosen record is the edge of face g that starts at b.
+        const DWORD edge = records[chosen].faceEdge;
+        adjacency[size_t{f} * 3 + k] = edge / 3;
+        adjacency[edge] = f;
       }
     });
   } catch (const std::bad_alloc&) {
