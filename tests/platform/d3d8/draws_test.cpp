@@ -67,6 +67,17 @@ TEST_F(DrawsTest, UserMemoryDrawsLeaveStreamZeroUnset) {
   EXPECT_EQ(stream, nullptr);
   EXPECT_EQ(device_->DrawPrimitiveUP(D3DPT_TRIANGLEFAN, 2, quad, 20), D3DERR_INVALIDCALL) << "stride below the format";
   EXPECT_EQ(device_->DrawPrimitiveUP(D3DPT_TRIANGLEFAN, 2, nullptr, 28), D3DERR_INVALIDCALL);
+  // Strides above the caps' MaxStreamStride, as SetStreamSource refuses them
+  // (the largest would step far outside the caller's memory).
+  D3DCAPS8 caps{};
+  ASSERT_EQ(device_->GetDeviceCaps(&caps), D3D_OK);
+  for (UINT stride : {caps.MaxStreamStride + 1, 0x10000000u}) {
+    EXPECT_EQ(device_->DrawPrimitiveUP(D3DPT_TRIANGLEFAN, 2, quad, stride), D3DERR_INVALIDCALL) << stride;
+    const WORD fan[] = {0, 1, 2, 3};
+    EXPECT_EQ(device_->DrawIndexedPrimitiveUP(D3DPT_TRIANGLEFAN, 0, 4, 2, fan, D3DFMT_INDEX16, quad, stride),
+              D3DERR_INVALIDCALL)
+        << stride;
+  }
   const WORD indices[] = {0, 1, 2, 0, 2, 3};
   EXPECT_EQ(device_->DrawIndexedPrimitiveUP(D3DPT_TRIANGLELIST, 0, 4, 2, indices, D3DFMT_INDEX16, quad, 28), D3D_OK);
   EXPECT_EQ(device_->DrawIndexedPrimitiveUP(D3DPT_TRIANGLELIST, 0, 4, 2, indices, D3DFMT_A8, quad, 28),

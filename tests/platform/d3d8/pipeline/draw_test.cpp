@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <limits>
 #include <random>
 #include <utility>
 
@@ -358,6 +359,61 @@ TEST(SpanRoutineTest, SeveralThreadsDrawTheSamePictureAsOne) {
   const Picture three = RenderMixedScene(D3DFMT_D24S8);
   SetRasterizerThreadCount(0);
   EXPECT_EQ(one.pixels, three.pixels);
+}
+
+// States and coordinates far outside sensible values reach every span routine:
+// the level of detail, texel coordinates and depth saturate before they turn
+// into integers, so the draw reads only the texture's texels (ASan and UBSan
+// watch the conversions) and a huge bias simply picks the last level.
+TEST(SpanRoutineTest, HostileBiasCoordinatesAndDepthSaturate) {
+  static const Texture halves = MakeTexture(8, 8, true, [](int x, int) { return x < 4 ? 0xFFFF0000u : 0xFF0000FFu; });
+  const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+  struct Case {
+    const char* name;
+    float bias, u, z;
+    bool lastLevelOnly;
+  };
+  const Case cases[] = {
+      {"bias 1e30", 1e30f, 0.25f, 0.5f, true},
+      {"bias 2^31", 2147483648.0f, 0.25f, 0.5f, true},
+      {"bias -1e30", -1e30f, 0.25f, 0.5f, false},
+      {"NaN u", 0.0f, nan, 0.5f, false},
+      {"infinite u", 0.0f, inf, 0.5f, false},
+      {"NaN depth", 0.0f, 0.25f, nan, false},
+      {"huge depth", 0.0f, 0.25f, 3e38f, false},
+  };
+  for (SpanRoutines routines : {SpanRoutines::kGeneric, SpanRoutines::kSse2, SpanRoutines::kFastest}) {
+    TestSetSpanRoutines(routines);
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.name);
+      Canvas canvas(32, 8);
+      canvas.Clear(0xFF000000, 1.0f);
+      canvas.context.textures[0] = &halves.view;
+      canvas.SetStageState(0, D3DTSS_MIPFILTER, D3DTEXF_POINT);
+      canvas.SetStageState(0, D3DTSS_MIPMAPLODBIAS, FloatBits(c.bias));
+      canvas.SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+      canvas.SetRenderState(D3DRS_ZFUNC, D3DCMP_ALWAYS);
+      // The texture shrinks four times across the quad: the mip chain is used.
+      const TlVertex quad[4] = {{0, 0, c.z, 1, 0xFFFFFFFF, c.u, 0},
+                                {32, 0, c.z, 1, 0xFFFFFFFF, c.u + 4.0f, 0},
+                                {0, 8, c.z, 1, 0xFFFFFFFF, c.u, 1},
+                                {32, 8, c.z, 1, 0xFFFFFFFF, c.u + 4.0f, 1}};
+      canvas.SetStream(quad, sizeof(TlVertex), kScreenFvf, 4);
+      ASSERT_EQ(DrawPrimitives(canvas.context, D3DPT_TRIANGLESTRIP, 0, 2), D3D_OK);
+      const uint32_t last = halves.levels.back()[0] | 0xFF000000u;
+      for (int y = 0; y < 8; ++y) {
+        for (int x = 0; x < 32; ++x) {
+          const uint32_t pixel = canvas.Pixel(x, y) | 0xFF000000u;
+          if (c.lastLevelOnly) {
+            ASSERT_EQ(pixel, last) << x << "," << y;
+          } else {
+            ASSERT_TRUE(pixel == 0xFFFF0000u || pixel == 0xFF0000FFu || pixel == last) << std::hex << pixel;
+          }
+        }
+      }
+    }
+  }
+  TestSetSpanRoutines(SpanRoutines::kFastest);
 }
 
 }  // namespace
