@@ -162,6 +162,11 @@ HRESULT Device::SubmitDraw(const DrawCall& call) {
   if (depthStencil_) context.depth = ViewOf(depthStencil_.Get()->Image());
   context.viewport = state_.viewport;
   std::memcpy(context.renderStates, state_.renderStates, sizeof(context.renderStates));
+  // Points are no larger than the caps allow, whatever POINTSIZE_MAX says.
+  float pointMax;
+  std::memcpy(&pointMax, &context.renderStates[D3DRS_POINTSIZE_MAX], sizeof pointMax);
+  const float capsMax = CurrentProfile().caps.MaxPointSize;
+  if (!(pointMax <= capsMax)) std::memcpy(&context.renderStates[D3DRS_POINTSIZE_MAX], &capsMax, sizeof capsMax);
   std::memcpy(context.stageStates, state_.stageStates, sizeof(context.stageStates));
   context.world = state_.transforms[D3DTS_WORLD];
   context.view = state_.transforms[D3DTS_VIEW];
