@@ -7,9 +7,20 @@
 class SimulatorApp;
 class KeyboardDevice;
 class MouseDevice;
+class GlobeModel;
+class XFileModel;
+class StarSprite;
+struct IGxFont;
+
+constexpr int kStarCount = 300;
 
 extern SimulatorApp* theApp;
+extern GlobeModel* globe;               // the Earth
+extern XFileModel* satelliteModel;      // the satellite
+extern XFileModel* barModel;            // one grid bar, drawn many times
+extern StarSprite* stars[kStarCount];   // the star field
 extern IDirect3DTexture8* starTexture;  // texture of all star sprites
+extern IGxFont* fpsFont;                // font of the frame-rate text
 extern KeyboardDevice* keyboard;
 extern MouseDevice* mouse;
 extern int shownFps;        // frames drawn by the main loop in the last full second

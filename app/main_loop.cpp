@@ -1,6 +1,9 @@
 #include "app/app_globals.h"
 #include "app/input_devices.h"
+#include "app/globe_model.h"
 #include "app/simulator_app.h"
+#include "app/star_sprite.h"
+#include "app/xfile_model.h"
 
 namespace {
 constexpr DWORD kFrameRateWindowMillis = 1000;
@@ -58,8 +61,13 @@ void SimulatorApp::RunPass() {
 }
 
 void SimulatorApp::FreeScene() {
-  // The order is the stars, the keyboard, the mouse, the two models, the
-  // globe; the scene's objects join it when they exist.
+  for (StarSprite*& star : stars) {
+    if (!star) continue;
+    if (star->texture) star->texture->Release();
+    if (star->vertexBuffer) star->vertexBuffer->Release();
+    delete star;
+    star = nullptr;
+  }
   if (keyboard) {
     keyboard->ReleaseInputDevice();
     keyboard->Release();
@@ -71,5 +79,16 @@ void SimulatorApp::FreeScene() {
     mouse->Release();
     delete mouse;
     mouse = nullptr;
+  }
+  for (XFileModel** model : {&barModel, &satelliteModel}) {
+    if (!*model) continue;
+    (*model)->Destroy();
+    delete *model;
+    *model = nullptr;
+  }
+  if (globe) {
+    globe->Destroy();
+    delete globe;
+    globe = nullptr;
   }
 }

@@ -1,9 +1,12 @@
-// STAND-INS until the scene objects and the full frame are built: the scene
-// (globe, satellite and bar models, stars, star texture), the fixed render
-// states and the frame-rate font do not exist yet. Each function here is an
-// empty placeholder that the scene work replaces.
+// STAND-INS for the parts of the scene whose support-library pieces have not
+// landed yet (textures, meshes and X files, fonts). Each one leaves its object
+// empty, as a missing data file would; the scene work replaces them one by one
+// as the library grows, and this file then goes away.
 #pragma once
 
 // Bounding radius of the globe's mesh, which limits how close the camera may
-// come. STAND-IN: the unit sphere's radius, 1, until the globe exists.
+// come; 1 while there is no globe.
 float GlobeBoundRadius();
+
+// Releases `fpsFont` if it is set.
+void ReleaseFpsFont();

@@ -5,6 +5,7 @@
 #include "app/app_globals.h"
 #include "app/input_devices.h"
 #include "app/resources/resource_ids.h"
+#include "app/scene_standins.h"
 #include "app/trampolines.h"
 #include "app/vector_ops.h"
 
@@ -142,8 +143,7 @@ void SimulatorApp::ReleaseDevice() {
     starTexture->Release();
     starTexture = nullptr;
   }
-  // The frame-rate font goes here, between the star texture and the device,
-  // once the scene's objects exist.
+  ReleaseFpsFont();
   if (device) {
     device->Release();
     device = nullptr;

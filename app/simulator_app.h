@@ -71,6 +71,11 @@ class SimulatorApp {
   D3DLIGHT8 light;
 
  private:
+  void ApplyFixedStates();
+  void RestoreStatesAfterReset();
+  void DrawGrid(int extent);
+  void DrawStars();
+  void DrawFrameRate();
   void RunCommand(HWND hwnd, HMENU menu, WORD command);
   void Launch(HWND dialog);
   void ChooseSatelliteView();

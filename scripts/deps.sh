@@ -15,6 +15,7 @@ test_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xdotool imagemagick libpng-tools libsquish-dev
   libglm-dev libstb-dev libosmesa6-dev
+  libassimp-dev assimp-testmodels
 )
 
 case "${1:-}" in

@@ -11,6 +11,13 @@
 
 constexpr uint64_t kFreeDecodeBytes = uint64_t{64} << 20;
 
+// The most a file of `inputBytes` may make a reader hold in all, its own
+// buffers included.
+inline uint64_t DecodeBudget(uint64_t inputBytes, uint64_t ratio) {
+  const uint64_t scaled = inputBytes * ratio;  // both far below 2^32
+  return scaled > kFreeDecodeBytes ? scaled : kFreeDecodeBytes;
+}
+
 inline bool IsPlausibleDecodeSize(uint64_t outputBytes, uint64_t inputBytes, uint64_t ratio) {
   if (outputBytes <= kFreeDecodeBytes) return true;
   return inputBytes != 0 && outputBytes / ratio <= inputBytes;

@@ -41,6 +41,28 @@ void JpegProgress(j_common_ptr info) {
   }
 }
 
+// Output bytes per byte of input, over everything the decoder holds at once.
+constexpr uint64_t kJpegDecodeRatio = 4096;
+// What the library needs beyond the coefficients: tables and a few rows, a
+// few MB even at the widest image.
+constexpr uint64_t kLibraryWorkingBytes = uint64_t{16} << 20;
+
+// The coefficients of the whole image, which the library keeps when it must
+// read every scan before producing a row: progressive files and sequential
+// files with more than one scan. Each component is padded to whole MCUs.
+uint64_t WholeImageCoefficientBytes(const jpeg_decompress_struct& info) {
+  if (!info.progressive_mode && info.comps_in_scan >= info.num_components) return 0;
+  uint64_t bytes = 0;
+  for (int c = 0; c < info.num_components; ++c) {
+    const jpeg_component_info& comp = info.comp_info[c];
+    const uint64_t h = static_cast<uint64_t>(comp.h_samp_factor), v = static_cast<uint64_t>(comp.v_samp_factor);
+    const uint64_t columns = (comp.width_in_blocks + h - 1) / h * h;
+    const uint64_t rows = (comp.height_in_blocks + v - 1) / v * v;
+    bytes += columns * rows * DCTSIZE2 * sizeof(JCOEF);
+  }
+  return bytes;
+}
+
 // Byte order of the 32-bit output: red << 16 | green << 8 | blue, top byte 0.
 void StoreRgbRow(const JSAMPLE* rgb, BYTE* out, UINT width) {
   for (UINT x = 0; x < width; ++x, rgb += 3, out += 4) {
@@ -66,8 +88,15 @@ HRESULT Decode(JpegDecode& d, const BYTE* data, UINT size, SourceImage& image) {
   jpeg_read_header(&info, TRUE);
   if (!IsMmxAvailable()) info.dct_method = JDCT_IFAST;
 
+  // The output image and the library's coefficient buffers must both fit the
+  // file's budget; the library gets what the image leaves of it as its own
+  // limit, which also covers its allocations that are not counted here (it
+  // has no backing store, so a buffer beyond the limit is an error).
   const UINT channels = info.num_components == 1 ? 1 : 4;
-  if (!IsPlausibleDecodeSize(uint64_t{info.image_width} * info.image_height * channels, size, 4096)) return E_FAIL;
+  const uint64_t outputBytes = uint64_t{info.image_width} * info.image_height * channels;
+  const uint64_t budget = DecodeBudget(size, kJpegDecodeRatio);
+  if (outputBytes + WholeImageCoefficientBytes(info) > budget) return E_FAIL;
+  info.mem->max_memory_to_use = static_cast<long>(budget - outputBytes + kLibraryWorkingBytes);
 
   jpeg_start_decompress(&info);
   if (info.output_components == 1) {

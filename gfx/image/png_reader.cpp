@@ -2,6 +2,7 @@
 // back here, and the transformations that give the library's pixel formats.
 #include <png.h>
 
+#include <cmath>
 #include <csetjmp>
 #include <cstdlib>
 #include <cstring>
@@ -37,6 +38,7 @@ struct PngDecode {
   png_infop info = nullptr;
   MemorySource source{};
   png_bytep* rows = nullptr;
+  double paletteFileGamma = 0;  // > 0: the palette is corrected from this file gamma
 };
 
 void ReadFromMemory(png_structp png, png_bytep out, size_t count) {
@@ -133,12 +135,19 @@ uint32_t RequestTransformations(PngDecode& d, int bitDepth, int colorType) {
     if (colorType == PNG_COLOR_TYPE_GRAY) png_set_expand(d.png);
   }
 
+  // An sRGB file is taken as it is. A palette's gamma correction is ours, not
+  // the library's: how libpng treats palettes under png_set_gamma has changed
+  // between patch releases of the same version, and the palette is small.
   int intent = 0;
   double fileGamma = 0;
   if (png_get_sRGB(d.png, d.info, &intent)) {
     png_set_sRGB(d.png, d.info, intent);
   } else if (png_get_gAMA(d.png, d.info, &fileGamma)) {
-    png_set_gamma(d.png, kScreenGamma, fileGamma);
+    if (colorType == PNG_COLOR_TYPE_PALETTE) {
+      d.paletteFileGamma = fileGamma;
+    } else {
+      png_set_gamma(d.png, kScreenGamma, fileGamma);
+    }
   }
 
   if (colorType != PNG_COLOR_TYPE_PALETTE && png_get_valid(d.png, d.info, PNG_INFO_tRNS)) {
@@ -156,12 +165,23 @@ uint32_t RequestTransformations(PngDecode& d, int bitDepth, int colorType) {
   return format;
 }
 
-// 256 entries: the PLTE colours, the tRNS alphas, opaque white beyond. When a
-// gamma correction was requested, the library has already applied it to the
-// PLTE entries in place (with the same exponent, 1 / (file gamma x screen
-// gamma), and the same rounding), so the colours are taken as they are: a
-// second table would correct them twice.
+// table[i] = round(255 (i/255)^(1 / (file gamma x screen gamma))); the identity
+// without a usable file gamma.
+void PaletteGammaTable(double fileGamma, BYTE (&table)[256]) {
+  const bool correct = fileGamma > 1e-6 && std::isfinite(fileGamma);
+  const double exponent = correct ? 1.0 / (fileGamma * kScreenGamma) : 1.0;
+  for (int i = 0; i < 256; ++i) {
+    const double corrected = correct ? std::floor(std::pow(i / 255.0, exponent) * 255.0 + 0.5) : i;
+    table[i] = static_cast<BYTE>(corrected);
+  }
+}
+
+// 256 entries: the PLTE colours through the gamma table, the tRNS alphas,
+// opaque white beyond. The library was asked for no correction, so the PLTE
+// entries are still the file's.
 void BuildPalette(PngDecode& d, PALETTEENTRY* palette) {
+  BYTE table[256];
+  PaletteGammaTable(d.paletteFileGamma, table);
   png_colorp colors = nullptr;
   int colorCount = 0;
   png_bytep alphas = nullptr;
@@ -173,7 +193,7 @@ void BuildPalette(PngDecode& d, PALETTEENTRY* palette) {
   for (int i = 0; i < 256; ++i) {
     if (i < colorCount) {
       const BYTE alpha = i < alphaCount ? alphas[i] : 255;
-      palette[i] = PALETTEENTRY{colors[i].red, colors[i].green, colors[i].blue, alpha};
+      palette[i] = PALETTEENTRY{table[colors[i].red], table[colors[i].green], table[colors[i].blue], alpha};
     } else {
       palette[i] = PALETTEENTRY{255, 255, 255, 255};
     }

@@ -10,6 +10,7 @@ constexpr UINT kHeaderSize = 18;
 constexpr BYTE kRunLengthBit = 0x08;
 constexpr BYTE kRightToLeftBit = 0x10;
 constexpr BYTE kTopFirstBit = 0x20;
+constexpr BYTE kAttributeBitsMask = 0x0F;
 
 struct TgaHeader {
   UINT idLength;
@@ -44,11 +45,17 @@ D3DFORMAT MapEntryFormat(UINT bits) {
   }
 }
 
+// The descriptor's low bits count the attribute (alpha) bits of a pixel. A
+// 16-bit file that declares none has no alpha: its top bit is not a
+// transparency flag, and reading it as one would make the picture vanish.
+bool DeclaresAlpha(const TgaHeader& h) { return (h.descriptor & kAttributeBitsMask) != 0; }
+
 D3DFORMAT PixelFormat(const TgaHeader& h) {
   switch (h.imageType & 3) {
     case 1:
       return h.colorMapType == 1 && h.pixelDepth == 8 ? D3DFMT_P8 : D3DFMT_UNKNOWN;
     case 2:
+      if (h.pixelDepth == 16 && !DeclaresAlpha(h)) return D3DFMT_X1R5G5B5;
       return MapEntryFormat(h.pixelDepth);
     case 3:
       return h.pixelDepth == 8 ? D3DFMT_L8 : D3DFMT_UNKNOWN;
@@ -59,11 +66,11 @@ D3DFORMAT PixelFormat(const TgaHeader& h) {
 
 BYTE Widen5(UINT c) { return static_cast<BYTE>(c * 8 + c / 4); }
 
-PALETTEENTRY MapEntry(const BYTE* p, UINT bits) {
+PALETTEENTRY MapEntry(const BYTE* p, UINT bits, bool declaresAlpha) {
   if (bits == 24) return PALETTEENTRY{p[2], p[1], p[0], 255};
   if (bits == 32) return PALETTEENTRY{p[2], p[1], p[0], p[3]};
   const UINT v = ReadLe16(p);
-  const BYTE alpha = bits == 15 || (v & 0x8000) ? 255 : 0;
+  const BYTE alpha = bits == 15 || !declaresAlpha || (v & 0x8000) ? 255 : 0;
   return PALETTEENTRY{Widen5((v >> 10) & 31), Widen5((v >> 5) & 31), Widen5(v & 31), alpha};
 }
 
@@ -152,7 +159,9 @@ HRESULT SourceImage::LoadTga(const BYTE* data, UINT size) {
     if (FAILED(hr)) return hr;
     const UINT entryBytes = (h.mapEntryBits + 7) / 8;
     for (UINT k = 0; k < 256; ++k) palette[k] = PALETTEENTRY{255, 255, 255, 255};
-    for (UINT k = 0; k < h.mapLength; ++k) palette[h.mapFirst + k] = MapEntry(map + k * entryBytes, h.mapEntryBits);
+    for (UINT k = 0; k < h.mapLength; ++k) {
+      palette[h.mapFirst + k] = MapEntry(map + k * entryBytes, h.mapEntryBits, DeclaresAlpha(h));
+    }
   }
 
   const UINT bpp = (h.pixelDepth + 7) / 8;

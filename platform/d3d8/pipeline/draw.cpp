@@ -4,6 +4,7 @@
 // them up, and rasterizes them on one or several threads.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "clipper.h"
@@ -425,11 +426,29 @@ void Assembler::LoadBatchVertices(const DrawContext& context, const FvfLayout& l
     for (UINT& v : batch_) v -= first;
     vertexCount_ = static_cast<size_t>(span);
   }
+  auto vertexData = [&](size_t i) {
+    const size_t number = compact ? distinct_[i] : first + i;
+    return context.stream.data + number * context.stream.stride;
+  };
+  if (processor_.CullsLights() && vertexCount_ > 0) {
+    // The positions lead every vertex that is transformed and lit.
+    float lo[3] = {INFINITY, INFINITY, INFINITY}, hi[3] = {-INFINITY, -INFINITY, -INFINITY};
+    bool finite = true;  // a NaN or infinite position keeps every light, as the vertex would see them
+    for (size_t i = 0; i < vertexCount_; ++i) {
+      float p[3];
+      std::memcpy(p, vertexData(i), sizeof p);
+      for (int k = 0; k < 3; ++k) {
+        finite = finite && p[k] - p[k] == 0.0f;
+        lo[k] = std::min(lo[k], p[k]);
+        hi[k] = std::max(hi[k], p[k]);
+      }
+    }
+    if (finite) processor_.CullLights(lo, hi);
+  }
   GrowTo(clip_, vertexCount_);
   FetchedVertex fetched;
   for (size_t i = 0; i < vertexCount_; ++i) {
-    const size_t number = compact ? distinct_[i] : first + i;
-    FetchVertex(layout, context.stream.data + number * context.stream.stride, fetched);
+    FetchVertex(layout, vertexData(i), fetched);
     processor_.Process(fetched, clip_[i]);
   }
   if (solidTriangles_) ProjectVertices();

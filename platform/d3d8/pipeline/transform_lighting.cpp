@@ -138,7 +138,46 @@ void VertexProcessor::DeriveLights(const DrawContext& context) {
     c.falloff = l.Falloff;
     lights_.push_back(c);
   }
+  positionedLights_ = 0;
+  for (const CameraLight& light : lights_) positionedLights_ += light.type != D3DLIGHT_DIRECTIONAL;
+  allLightsActive_ = false;
   lightsMade_ = true;
+}
+
+void VertexProcessor::UseAllLights() {
+  if (allLightsActive_) return;
+  activeLights_.clear();
+  for (const CameraLight& light : lights_) activeLights_.push_back(&light);
+  allLightsActive_ = true;
+}
+
+void VertexProcessor::CullLights(const float lo[3], const float hi[3]) {
+  // The box's bounding sphere in camera space. The 3x3 part of worldView
+  // stretches no length by more than its Frobenius norm.
+  const Vec3 centre = TransformPoint(worldView_, 0.5f * (lo[0] + hi[0]), 0.5f * (lo[1] + hi[1]),
+                                     0.5f * (lo[2] + hi[2]));
+  const Vec3 half{0.5f * (hi[0] - lo[0]), 0.5f * (hi[1] - lo[1]), 0.5f * (hi[2] - lo[2])};
+  float stretch = 0.0f;
+  for (int r = 0; r < 3; ++r)
+    for (int c = 0; c < 3; ++c) stretch += worldView_.m[r][c] * worldView_.m[r][c];
+  // A little slack covers the rounding of the per-vertex distances.
+  const float radius = std::sqrt(Dot(half, half) * stretch) * 1.001f + 1e-4f;
+  if (!std::isfinite(centre.x) || !std::isfinite(centre.y) || !std::isfinite(centre.z) || !std::isfinite(radius)) {
+    UseAllLights();
+    return;
+  }
+  activeLights_.clear();
+  allLightsActive_ = false;
+  for (const CameraLight& light : lights_) {
+    if (light.type != D3DLIGHT_DIRECTIONAL) {
+      const Vec3 d{light.position.x - centre.x, light.position.y - centre.y, light.position.z - centre.z};
+      const float reach = light.range * 1.001f + radius;
+      // Not reached when the centres lie farther apart than range + radius
+      // (a NaN range reaches nothing at any vertex either).
+      if (!(Dot(d, d) <= reach * reach)) continue;
+    }
+    activeLights_.push_back(&light);
+  }
 }
 
 void VertexProcessor::Configure(const DrawContext& context, const FvfLayout& layout) {
@@ -165,7 +204,10 @@ void VertexProcessor::Configure(const DrawContext& context, const FvfLayout& lay
                        ambientSource_ != D3DMCS_MATERIAL || emissiveSource_ != D3DMCS_MATERIAL;
   material_ = context.material;
   globalAmbient_ = FromColor(rs[D3DRS_AMBIENT]);
-  if (lighting_) DeriveLights(context);
+  if (lighting_) {
+    DeriveLights(context);
+    UseAllLights();
+  }
 
   for (UINT s = 0; s < kD3DTextureStageCount; ++s) {
     stageSet_[s] = context.stageStates[s][D3DTSS_TEXCOORDINDEX] & 0xFFFFu;
@@ -267,7 +309,8 @@ void VertexProcessor::Light(const FetchedVertex& in, const Vec3& position, ClipV
   Vec3 toEye{0, 0, 1};
   if (specularOn_ && localViewer_) toEye = Normalized({-position.x, -position.y, -position.z});
 
-  for (const CameraLight& light : lights_) {
+  for (const CameraLight* active : activeLights_) {
+    const CameraLight& light = *active;
     Vec3 toLight = light.toLight;
     float attenuation = 1.0f;
     if (light.type != D3DLIGHT_DIRECTIONAL) {

@@ -35,6 +35,17 @@ class VertexProcessor {
 
   void Process(const FetchedVertex& in, ClipVertex& out) const;
 
+  // Whether the draw's lights are worth culling by range: lighting is on and
+  // several lights have a position (point and spot lights).
+  bool CullsLights() const { return lighting_ && positionedLights_ >= kLightsWorthCulling; }
+  // Keeps, for the vertices of this draw, only the lights that can reach some
+  // point of the model-space box [lo, hi] that holds them all: a point or spot
+  // light whose range sphere misses the box's bounding sphere would be skipped
+  // at every vertex anyway, so the result is the same, bit for bit, and a
+  // frame full of far lights costs no more per vertex than its near ones.
+  void CullLights(const float lo[3], const float hi[3]);
+  size_t ActiveLightCount() const { return activeLights_.size(); }
+
   bool PointScaling() const { return pointScale_; }
 
  private:
@@ -42,6 +53,7 @@ class VertexProcessor {
   void Unlit(const FetchedVertex& in, ClipVertex& out) const;
   void DeriveMatrices(const DrawContext& context);
   void DeriveLights(const DrawContext& context);
+  void UseAllLights();
 
   FvfLayout layout_;
   D3DMATRIX worldView_{};
@@ -57,6 +69,12 @@ class VertexProcessor {
   D3DMATERIAL8 material_{};
   D3DCOLORVALUE globalAmbient_{};
   std::vector<CameraLight> lights_;
+  // The lights Light runs through, in the order of lights_: all of them, or
+  // those CullLights kept.
+  std::vector<const CameraLight*> activeLights_;
+  bool allLightsActive_ = false;
+  size_t positionedLights_ = 0;
+  static constexpr size_t kLightsWorthCulling = 4;
   // What the derived matrices and lights were made from: successive draws
   // mostly share them (a draw per star, per box), and they are not remade then.
   bool matricesMade_ = false;

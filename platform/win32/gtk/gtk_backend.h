@@ -22,6 +22,8 @@ struct NativeWindow {
   std::map<UINT, GtkWidget*> menuItems;  // command id → check menu item
   std::map<HWND, GtkWidget*> controls;   // dialogs: control → widget
   bool presentPending = false;           // the next draw shows a present, not a desktop redraw
+  unsigned long long drawsShown = 0;     // draws of the client area so far: the frame clock's paints
+  bool obscured = false;                 // the desktop reports the window fully covered
 };
 
 class GtkBackend final : public Backend {
@@ -54,6 +56,8 @@ class GtkBackend final : public Backend {
   void BuildMenuBar(NativeWindow& native, HMENU menu, GtkWidget* shell);
   void SyncMenuItem(NativeWindow& native, UINT commandId);
   void BuildDialog(Window& window);
+  void WaitForFrameTick(HWND handle);
+  bool CanShowFrames(const NativeWindow& native) const;
   GtkWindow* NativeOwner(HWND owner);
 
   bool ready_ = false;

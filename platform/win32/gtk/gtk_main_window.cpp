@@ -59,6 +59,16 @@ gboolean OnScroll(GtkWidget*, GdkEventScroll* event, gpointer data) {
   return TRUE;
 }
 
+// Fully covered windows paint nothing worth waiting for (plain X11 reports
+// this; a compositor throttles the frame clock of such windows instead).
+G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+gboolean OnVisibility(GtkWidget*, GdkEventVisibility* event, gpointer data) {
+  if (NativeWindow* native = Desktop().Find(HandleOf(data)))
+    native->obscured = event->state == GDK_VISIBILITY_FULLY_OBSCURED;
+  return FALSE;
+}
+G_GNUC_END_IGNORE_DEPRECATIONS
+
 void OnClientAllocated(GtkWidget*, GdkRectangle* area, gpointer data) {
   desktop::ClientResized(HandleOf(data), area->width, area->height);
 }
@@ -72,6 +82,7 @@ gboolean OnDraw(GtkWidget* widget, cairo_t* cr, gpointer data) {
   if (!native || !window) return FALSE;
   if (native->presentPending) native->presentPending = false;
   else desktop::Invalidate(handle);
+  ++native->drawsShown;
 
   int width = gtk_widget_get_allocated_width(widget), height = gtk_widget_get_allocated_height(widget);
   const Frame& frame = window->frame;
@@ -136,7 +147,8 @@ void GtkBackend::BuildMainWindow(Window& window) {
   native.clientArea = gtk_drawing_area_new();
   gtk_widget_set_can_focus(native.clientArea, TRUE);
   gtk_widget_add_events(native.clientArea, GDK_POINTER_MOTION_MASK | GDK_BUTTON_PRESS_MASK |
-                                               GDK_BUTTON_RELEASE_MASK | GDK_SCROLL_MASK);
+                                               GDK_BUTTON_RELEASE_MASK | GDK_SCROLL_MASK |
+                                               GDK_VISIBILITY_NOTIFY_MASK);
   gtk_box_pack_start(GTK_BOX(box), native.clientArea, TRUE, TRUE, 0);
 
   HWND handle = window.handle;
@@ -151,6 +163,7 @@ void GtkBackend::BuildMainWindow(Window& window) {
   Connect(native.clientArea, "button-release-event", G_CALLBACK(OnButton), handle);
   Connect(native.clientArea, "scroll-event", G_CALLBACK(OnScroll), handle);
   Connect(native.clientArea, "size-allocate", G_CALLBACK(OnClientAllocated), handle);
+  Connect(native.clientArea, "visibility-notify-event", G_CALLBACK(OnVisibility), handle);
   Connect(native.clientArea, "draw", G_CALLBACK(OnDraw), handle);
   gtk_widget_show_all(box);
 }
@@ -181,6 +194,7 @@ void GtkBackend::FramePresented(HWND handle) {
   if (!native || !native->clientArea) return;
   native->presentPending = true;
   gtk_widget_queue_draw(native->clientArea);
+  WaitForFrameTick(handle);
 }
 
 GtkWindow* GtkBackend::NativeOwner(HWND owner) {

@@ -3,6 +3,7 @@
 // 32-bit layout.
 #pragma once
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstdio>
 #include <optional>
@@ -17,6 +18,7 @@ struct JpegSpec {
   int components = 3;  // 1 greyscale, 3 YCbCr, 4 CMYK
   bool progressive = false;
   int quality = 90;
+  bool scanPerComponent = false;  // sequential, one scan for each component
 };
 
 // A deterministic picture with edges, so the DCT methods give different results.
@@ -47,6 +49,16 @@ inline Bytes EncodeJpeg(const JpegSpec& s) {
   jpeg_set_defaults(&info);
   jpeg_set_quality(&info, s.quality, TRUE);
   if (s.progressive) jpeg_simple_progression(&info);
+  jpeg_scan_info scans[MAX_COMPONENTS] = {};
+  if (s.scanPerComponent) {
+    for (int c = 0; c < s.components; ++c) {
+      scans[c].comps_in_scan = 1;
+      scans[c].component_index[0] = c;
+      scans[c].Se = DCTSIZE2 - 1;
+    }
+    info.scan_info = scans;
+    info.num_scans = s.components;
+  }
   jpeg_start_compress(&info, TRUE);
   Bytes samples = TestSamples(s.width, s.height, s.components);
   while (info.next_scanline < info.image_height) {
@@ -58,6 +70,29 @@ inline Bytes EncodeJpeg(const JpegSpec& s) {
   Bytes out(buffer, buffer + size);
   std::free(buffer);
   return out;
+}
+
+// A file that claims `width` x `height` over the data of `layout`, padded with
+// comment segments to `size` bytes: a decoder sizes its buffers by the claim,
+// while the file holds almost nothing.
+inline Bytes ClaimingJpeg(const JpegSpec& layout, uint16_t width, uint16_t height, size_t size) {
+  Bytes file = EncodeJpeg(layout);
+  for (size_t i = 2; i + 8 < file.size(); ++i) {
+    if (file[i] == 0xFF && (file[i + 1] == 0xC0 || file[i + 1] == 0xC1 || file[i + 1] == 0xC2)) {
+      Bytes claim = {static_cast<uint8_t>(height >> 8), static_cast<uint8_t>(height),
+                     static_cast<uint8_t>(width >> 8), static_cast<uint8_t>(width)};
+      std::copy(claim.begin(), claim.end(), file.begin() + static_cast<ptrdiff_t>(i) + 5);
+      break;
+    }
+  }
+  Bytes padding;
+  while (file.size() + padding.size() + 4 < size) {
+    const size_t n = std::min<size_t>(size - file.size() - padding.size() - 4, 65533);
+    Append(padding, {0xFF, 0xFE, static_cast<uint8_t>((n + 2) >> 8), static_cast<uint8_t>(n + 2)});
+    padding.resize(padding.size() + n, 0);
+  }
+  file.insert(file.begin() + 2, padding.begin(), padding.end());
+  return file;
 }
 
 // Decodes with libjpeg's own memory source into rows of 4 bytes per pixel

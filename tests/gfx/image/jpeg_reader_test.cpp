@@ -92,6 +92,35 @@ TEST(JpegReaderTest, AbsurdDimensionsForTheDataAreRefused) {
   EXPECT_EQ(image.pixels, nullptr);
 }
 
+// A progressive file, or a sequential one in several scans, makes the library
+// keep every coefficient of the image besides the image itself, and both count
+// against what the file's size allows. 5000 x 5000 at 4:2:0: a 100 MB image
+// and 75 MB of coefficients; 36000 bytes of file allow 147 MB.
+TEST(JpegReaderTest, CoefficientBuffersCountAgainstTheFilesBudget) {
+  struct Case {
+    const char* what;
+    JpegSpec layout;
+    size_t fileSize;
+    HRESULT expected;
+  };
+  const Case cases[] = {
+      {"baseline: the image alone fits", {16, 16, 3, false, 90}, 36000, S_OK},
+      {"progressive: image and coefficients do not", {16, 16, 3, true, 90}, 36000, E_FAIL},
+      {"a scan per component: neither", {16, 16, 3, false, 90, true}, 36000, E_FAIL},
+      {"progressive, twice the file: both fit", {16, 16, 3, true, 90}, 72000, S_OK},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Bytes file = ClaimingJpeg(c.layout, 5000, 5000, c.fileSize);
+    ASSERT_EQ(file.size(), c.fileSize);
+    SourceImage image;
+    EXPECT_EQ(RunReader(image, &SourceImage::LoadJpeg, file, FALSE), c.expected);
+    if (c.expected == S_OK) {
+      EXPECT_EQ(image.width, 5000u);
+    }
+  }
+}
+
 class JpegDctMethodTest : public testing::Test {
  protected:
   void TearDown() override {

@@ -144,6 +144,7 @@ TEST(PngReaderTest, PaletteGamma) {
       {"gamma 1/2.2 is the identity", 1 / 2.2, std::nullopt, 128},
       {"linear file", 1.0, std::nullopt, 186},  // (128/255)^(1/2.2) * 255
       {"sRGB asks for no correction", std::nullopt, 0, 128},
+      {"gamma 0.8", 0.8, std::nullopt, 172},  // (128/255)^(1/1.76) * 255
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -111,24 +111,30 @@ TEST(TgaReaderTest, RunLengthPacketsMayCrossRowsAndRunsTakeOnePixelOfData) {
   }
 }
 
+// A 16-bit entry's top bit is alpha only when the descriptor declares an
+// attribute bit; with none declared the colours are opaque.
 TEST(TgaReaderTest, ColourMapEntriesOfEachSize) {
   struct Case {
     uint8_t bits;
+    uint8_t descriptor;
     Bytes entry;
     PALETTEENTRY expected;
   };
   const Case cases[] = {
-      {15, {0xFF, 0x7F}, {255, 255, 255, 255}},
-      {16, {0xFF, 0x7F}, {255, 255, 255, 0}},
-      {16, {0xFF, 0xFF}, {255, 255, 255, 255}},
-      {16, {0x1F, 0x80}, {0, 0, 255, 255}},       // blue 31
-      {16, {0x00, 0x04}, {8, 0, 0, 0}},           // red 1 widens to 8
-      {16, {0x00, 0x40}, {132, 0, 0, 0}},         // red 16 widens to 16 * 8 + 4
-      {24, {10, 20, 30}, {30, 20, 10, 255}},
-      {32, {10, 20, 30, 40}, {30, 20, 10, 40}},
+      {15, 0x20, {0xFF, 0x7F}, {255, 255, 255, 255}},
+      {16, 0x21, {0xFF, 0x7F}, {255, 255, 255, 0}},
+      {16, 0x21, {0xFF, 0xFF}, {255, 255, 255, 255}},
+      {16, 0x21, {0x1F, 0x80}, {0, 0, 255, 255}},  // blue 31
+      {16, 0x21, {0x00, 0x04}, {8, 0, 0, 0}},      // red 1 widens to 8
+      {16, 0x21, {0x00, 0x40}, {132, 0, 0, 0}},    // red 16 widens to 16 * 8 + 4
+      {16, 0x20, {0xFF, 0x7F}, {255, 255, 255, 255}},  // no attribute bits: opaque
+      {16, 0x20, {0x00, 0x04}, {8, 0, 0, 255}},
+      {24, 0x20, {10, 20, 30}, {30, 20, 10, 255}},
+      {32, 0x28, {10, 20, 30, 40}, {30, 20, 10, 40}},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << int{c.bits} << " bits, entry " << int{c.entry[0]} << " " << int{c.entry[1]});
+    SCOPED_TRACE(testing::Message() << int{c.bits} << " bits, descriptor " << int{c.descriptor} << ", entry "
+                                    << int{c.entry[0]} << " " << int{c.entry[1]});
     TgaSpec s;
     s.colorMapType = 1;
     s.imageType = 1;
@@ -139,7 +145,7 @@ TEST(TgaReaderTest, ColourMapEntriesOfEachSize) {
     s.pixelDepth = 8;
     s.width = 1;
     s.height = 1;
-    s.descriptor = 0x20;
+    s.descriptor = c.descriptor;
     s.pixelData = {7};
     SourceImage image;
     ASSERT_EQ(RunReader(image, &SourceImage::LoadTga, BuildTga(s)), S_OK);
@@ -150,6 +156,36 @@ TEST(TgaReaderTest, ColourMapEntriesOfEachSize) {
               (Bytes{c.expected.peRed, c.expected.peGreen, c.expected.peBlue, c.expected.peFlags}));
     EXPECT_EQ(image.palette[6].peFlags, 255);
     EXPECT_EQ(image.palette[6].peRed, 255);
+  }
+}
+
+// True colour: the format follows the depth, and at 16 bits the descriptor's
+// attribute bits decide whether the top bit is alpha.
+TEST(TgaReaderTest, TrueColourFormats) {
+  struct Case {
+    uint8_t depth;
+    uint8_t descriptor;
+    D3DFORMAT format;
+  };
+  const Case cases[] = {
+      {15, 0x20, D3DFMT_X1R5G5B5},
+      {16, 0x20, D3DFMT_X1R5G5B5},  // no attribute bits: no alpha
+      {16, 0x21, D3DFMT_A1R5G5B5},
+      {24, 0x20, D3DFMT_R8G8B8},
+      {32, 0x28, D3DFMT_A8R8G8B8},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << int{c.depth} << " bits, descriptor " << int{c.descriptor});
+    TgaSpec s;
+    s.pixelDepth = c.depth;
+    s.descriptor = c.descriptor;
+    s.pixelData = Bytes(4 * ((c.depth + 7) / 8), 0x11);
+    const Bytes file = BuildTga(s);
+    SourceImage image;
+    ASSERT_EQ(RunReader(image, &SourceImage::LoadTga, file), S_OK);
+    EXPECT_EQ(image.format, c.format);
+    EXPECT_EQ(image.rowPitch, 2u * ((c.depth + 7) / 8));
+    EXPECT_EQ(image.pixels, file.data() + 18);  // raw and top first: the file's own bytes
   }
 }
 

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <vector>
 
 #include "scene_support.h"
 
@@ -91,6 +93,62 @@ TEST_F(LightingTest, SpotLightConeHasFullInnerAndDarkOuterPart) {
   const float outside = LightVertex(c, D3DFVF_XYZ | D3DFVF_NORMAL, At(2, 0, 0)).attr[0];  // 63° off the axis
   EXPECT_NEAR(inside, 1.0f, 1e-4);
   EXPECT_EQ(outside, 0.0f);
+}
+
+TEST_F(LightingTest, LightsCulledByRangePerDrawLeaveEveryVertexAsItWas) {
+  // A directional light, a point light that reaches only the vertex at x = 4
+  // (scaled by the world matrix to x = 40), and many far lights that reach
+  // nothing, as the star lights of a frame.
+  std::vector<D3DLIGHT8> lights(1);
+  lights[0].Type = D3DLIGHT_DIRECTIONAL;
+  lights[0].Diffuse = {0.3f, 0.3f, 0.3f, 1};
+  lights[0].Direction = {0, 0, -1};
+  D3DLIGHT8 near{};
+  near.Type = D3DLIGHT_POINT;
+  near.Diffuse = {1, 1, 0, 1};
+  near.Ambient = {0.1f, 0.1f, 0, 1};
+  near.Position = {40, 0, 5};
+  near.Range = 5.5f;
+  near.Attenuation1 = 0.1f;
+  lights.push_back(near);
+  for (int i = 0; i < 40; ++i) {
+    D3DLIGHT8 far = near;
+    far.Position = {200.0f + static_cast<float>(i), -300.0f, 250.0f};
+    far.Range = 100;
+    lights.push_back(far);
+  }
+  c.lights = lights.data();
+  c.lightCount = static_cast<UINT>(lights.size());
+  c.world = D3DMATRIX{{{10, 0, 0, 0, 0, 10, 0, 0, 0, 0, 10, 0, 0, 0, 0, 1}}};
+  const DWORD fvf = D3DFVF_XYZ | D3DFVF_NORMAL;
+  const FetchedVertex vertices[] = {At(-4, 0, 0), At(0, 1, 0), At(4, 0, 0)};
+
+  VertexProcessor all, culled;
+  all.Configure(c, DecodeFvf(fvf));
+  culled.Configure(c, DecodeFvf(fvf));
+  ASSERT_TRUE(culled.CullsLights());
+  const float lo[3] = {-4, 0, 0}, hi[3] = {4, 1, 0};
+  culled.CullLights(lo, hi);
+  EXPECT_EQ(culled.ActiveLightCount(), 2u);  // the directional light and the near one
+  EXPECT_EQ(all.ActiveLightCount(), lights.size());
+  for (const FetchedVertex& v : vertices) {
+    ClipVertex a{}, b{};
+    all.Process(v, a);
+    culled.Process(v, b);
+    EXPECT_EQ(std::memcmp(a.attr, b.attr, sizeof a.attr), 0) << "vertex x " << v.position[0];
+  }
+  ClipVertex lit{}, unlit{};
+  culled.Process(vertices[2], lit);
+  culled.Process(vertices[0], unlit);
+  EXPECT_GT(lit.attr[0], unlit.attr[0]);  // the near light does reach x = 40
+
+  // A box out of every light's reach keeps only the directional light; the
+  // next draw's Configure gives all lights back.
+  const float farLo[3] = {-100, -100, -100}, farHi[3] = {-99, -99, -99};
+  culled.CullLights(farLo, farHi);
+  EXPECT_EQ(culled.ActiveLightCount(), 1u);
+  culled.Configure(c, DecodeFvf(fvf));
+  EXPECT_EQ(culled.ActiveLightCount(), lights.size());
 }
 
 TEST_F(LightingTest, VertexColourAsMaterialSourceAndUnlitVertices) {

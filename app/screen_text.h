@@ -1,0 +1,7 @@
+// One line of text in the frame-rate font.
+#pragma once
+
+// Draws `text` with `fpsFont`, its top-left corner at (x, y) in back-buffer
+// pixels, in the opaque colour (red, green, blue), each masked to 8 bits.
+// Nothing is drawn while there is no font.
+void DrawScreenText(int x, int y, const char* text, int red, int green, int blue);

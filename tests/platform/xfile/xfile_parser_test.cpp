@@ -1,0 +1,234 @@
+// The parser over well-formed files: the same content in text, binary (32- and
+// 64-bit floats) and compressed form must give the same objects and data.
+#include <clocale>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+
+#include "xfile_test_util.h"
+
+namespace xfile_test {
+namespace {
+
+const std::string kFile = R"(xof 0303txt 0032
+// a comment
+Material Red { <01234567-89AB-CDEF-0123-456789ABCDEF> 2.5;
+  TextureFilename { "red map.png"; }
+}
+Frame Root {
+  Frame Inner {
+    Mesh Quad {
+      4;
+      0.0; 0.0; 0.0;, 1.5; 0.0; 0.0;, 1.5; -2.25; 0.0;, 0.0; 1e2; 0.5;;
+      2;
+      4; 0, 1, 2, 3;,
+      3; 0, 2, 3;;
+      { Red }
+      { <01234567-89AB-CDEF-0123-456789ABCDEF> }
+      Material { 7; }
+    }
+  }
+}
+Mixed { 65535; -2; 200; 0.125; 1; 2; 3; 4; 5; 6; }
+)";
+
+template <typename T>
+T At(const void* data, size_t offset) {
+  T v;
+  std::memcpy(&v, static_cast<const uint8_t*>(data) + offset, sizeof(T));
+  return v;
+}
+
+std::string NameOf(IDirectXFileObject* object) {
+  DWORD size = 0;
+  EXPECT_EQ(object->GetName(nullptr, &size), DXFILE_OK);
+  std::string name(size, '\0');
+  EXPECT_EQ(object->GetName(name.data(), &size), DXFILE_OK);
+  name.resize(size - 1);
+  return name;
+}
+
+ComPtr<IDirectXFileData> NextChildData(IDirectXFileData* parent) {
+  ComPtr<IDirectXFileObject> child;
+  EXPECT_EQ(parent->GetNextObject(child.ReleaseAndGetAddressOf()), DXFILE_OK);
+  ComPtr<IDirectXFileData> data;
+  if (child) {
+    EXPECT_EQ(child->QueryInterface(IID_IDirectXFileData, reinterpret_cast<void**>(data.ReleaseAndGetAddressOf())), S_OK);
+  }
+  return data;
+}
+
+class EveryEncoding : public ::testing::TestWithParam<XEncoding> {};
+
+TEST_P(EveryEncoding, ObjectsDataChildrenAndReferences) {
+  ComPtr<IDirectXFile> parser = CreateParser();
+  ASSERT_TRUE(parser);
+  ASSERT_EQ(Register(parser.Get(), kTemplates), DXFILE_OK);
+  const std::vector<uint8_t> bytes = Encode(kFile, GetParam());
+  ComPtr<IDirectXFileEnumObject> objects;
+  ASSERT_EQ(OpenMemory(parser.Get(), bytes, &objects), DXFILE_OK);
+  parser.Reset();  // the enumerator and its data do not depend on the parser object
+
+  ComPtr<IDirectXFileData> material;
+  ASSERT_EQ(objects->GetNextDataObject(material.ReleaseAndGetAddressOf()), DXFILE_OK);
+  EXPECT_EQ(NameOf(material.Get()), "Red");
+  GUID id{};
+  ASSERT_EQ(material->GetId(&id), DXFILE_OK);
+  EXPECT_EQ(id.Data1, 0x01234567u);
+  EXPECT_EQ(id.Data4[7], 0xEF);
+  ComPtr<IDirectXFileData> texture = NextChildData(material.Get());
+  ASSERT_TRUE(texture);
+  DWORD size = 0;
+  void* data = nullptr;
+  ASSERT_EQ(texture->GetData(nullptr, &size, &data), DXFILE_OK);
+  ASSERT_EQ(size, sizeof(char*));
+  EXPECT_STREQ(At<const char*>(data, 0), "red map.png");
+
+  ComPtr<IDirectXFileData> root;
+  ASSERT_EQ(objects->GetNextDataObject(root.ReleaseAndGetAddressOf()), DXFILE_OK);
+  ComPtr<IDirectXFileData> inner = NextChildData(root.Get());
+  ASSERT_TRUE(inner);
+  EXPECT_EQ(NameOf(inner.Get()), "Inner");
+  ComPtr<IDirectXFileData> mesh = NextChildData(inner.Get());
+  ASSERT_TRUE(mesh);
+  const GUID* type = nullptr;
+  ASSERT_EQ(mesh->GetType(&type), DXFILE_OK);
+  EXPECT_TRUE(IsEqualGUID(*type, IID_IDirectXFileData));  // Mesh shares its identifier with the interface
+
+  ASSERT_EQ(mesh->GetData(nullptr, &size, &data), DXFILE_OK);
+  // 4 + 4 vertices * 12 + 4 + (4 + 16) + (4 + 12)
+  ASSERT_EQ(size, 4u + 48 + 4 + 20 + 16);
+  EXPECT_EQ(At<uint32_t>(data, 0), 4u);
+  EXPECT_EQ(At<float>(data, 4 + 12 * 2 + 4), -2.25f);
+  EXPECT_EQ(At<float>(data, 4 + 12 * 3 + 4), 100.0f);
+  EXPECT_EQ(At<uint32_t>(data, 52), 2u);
+  EXPECT_EQ(At<uint32_t>(data, 56), 4u);
+  EXPECT_EQ(At<uint32_t>(data, 56 + 16), 3u);
+  EXPECT_EQ(At<uint32_t>(data, 56 + 20 + 12), 3u);
+  DWORD memberSize = 0;
+  void* member = nullptr;
+  ASSERT_EQ(mesh->GetData("nFaces", &memberSize, &member), DXFILE_OK);
+  EXPECT_EQ(memberSize, 4u);
+  EXPECT_EQ(static_cast<uint8_t*>(member) - static_cast<uint8_t*>(data), 52);
+  EXPECT_EQ(mesh->GetData("noSuchMember", &memberSize, &member), DXFILEERR_BADDATAREFERENCE);
+
+  // Two references (by name, by GUID) to the same material, then an object of its own.
+  for (int i = 0; i < 2; ++i) {
+    ComPtr<IDirectXFileObject> child;
+    ASSERT_EQ(mesh->GetNextObject(child.ReleaseAndGetAddressOf()), DXFILE_OK);
+    ComPtr<IDirectXFileData> notData;
+    EXPECT_EQ(child->QueryInterface(IID_IDirectXFileData, reinterpret_cast<void**>(notData.ReleaseAndGetAddressOf())), E_NOINTERFACE);
+    ComPtr<IDirectXFileDataReference> ref;
+    ASSERT_EQ(child->QueryInterface(IID_IDirectXFileDataReference, reinterpret_cast<void**>(ref.ReleaseAndGetAddressOf())), S_OK);
+    ComPtr<IDirectXFileData> resolved;
+    ASSERT_EQ(ref->Resolve(resolved.ReleaseAndGetAddressOf()), DXFILE_OK);
+    EXPECT_EQ(NameOf(resolved.Get()), "Red");
+    ASSERT_EQ(resolved->GetData(nullptr, &size, &data), DXFILE_OK);
+    EXPECT_EQ(At<float>(data, 0), 2.5f);
+  }
+  ComPtr<IDirectXFileData> own = NextChildData(mesh.Get());
+  ASSERT_TRUE(own);
+  EXPECT_EQ(NameOf(own.Get()), "");
+  ComPtr<IDirectXFileObject> none;
+  EXPECT_EQ(mesh->GetNextObject(none.ReleaseAndGetAddressOf()), DXFILEERR_NOMOREOBJECTS);
+
+  ComPtr<IDirectXFileData> mixed;
+  ASSERT_EQ(objects->GetNextDataObject(mixed.ReleaseAndGetAddressOf()), DXFILE_OK);
+  ASSERT_EQ(mixed->GetData(nullptr, &size, &data), DXFILE_OK);
+  ASSERT_EQ(size, 2u + 2 + 1 + 8 + 24);
+  EXPECT_EQ(At<uint16_t>(data, 0), 65535);
+  EXPECT_EQ(At<int16_t>(data, 2), -2);
+  EXPECT_EQ(At<uint8_t>(data, 4), 200);
+  EXPECT_EQ(At<double>(data, 5), 0.125);
+  EXPECT_EQ(At<float>(data, 13 + 5 * 4), 6.0f);
+  EXPECT_EQ(objects->GetNextDataObject(mixed.ReleaseAndGetAddressOf()), DXFILEERR_NOMOREOBJECTS);
+
+  // Lookup of top-level objects by name and identifier.
+  ComPtr<IDirectXFileData> found;
+  EXPECT_EQ(objects->GetDataObjectByName("Root", found.ReleaseAndGetAddressOf()), DXFILE_OK);
+  EXPECT_EQ(objects->GetDataObjectById(id, found.ReleaseAndGetAddressOf()), DXFILE_OK);
+  EXPECT_EQ(NameOf(found.Get()), "Red");
+  EXPECT_EQ(objects->GetDataObjectByName("Quad", found.ReleaseAndGetAddressOf()), DXFILEERR_NOTFOUND);
+
+  // Data stays valid while an object of the file is held, even after the enumerator goes.
+  objects.Reset();
+  root.Reset();
+  inner.Reset();
+  ASSERT_EQ(texture->GetData(nullptr, &size, &data), DXFILE_OK);
+  EXPECT_STREQ(At<const char*>(data, 0), "red map.png");
+}
+
+INSTANTIATE_TEST_SUITE_P(Encodings, EveryEncoding,
+                         ::testing::Values(XEncoding::Text, XEncoding::Binary, XEncoding::Binary64, XEncoding::TextZip,
+                                           XEncoding::BinaryZip),
+                         [](const auto& info) { return std::string(EncodingName(info.param)); });
+
+TEST(XFileParser, TemplatesDefinedInTheFileAndBinaryTemplateBlocks) {
+  ComPtr<IDirectXFile> parser = CreateParser();
+  ASSERT_TRUE(parser);
+  // A template block in binary form registers like the text one.
+  const std::vector<uint8_t> block = Encode(kTemplates, XEncoding::Binary);
+  ASSERT_EQ(parser->RegisterTemplates(const_cast<uint8_t*>(block.data()), static_cast<DWORD>(block.size())), DXFILE_OK);
+  const std::string file = R"(xof 0302txt 0032
+template Pair { <AAAAAAAA-0000-0000-0000-000000000001> Vector a; Vector b; }
+Pair { 1;2;3;;4;5;6;; }
+)";
+  ComPtr<IDirectXFileEnumObject> objects;
+  ASSERT_EQ(OpenMemory(parser.Get(), std::vector<uint8_t>(file.begin(), file.end()), &objects), DXFILE_OK);
+  ComPtr<IDirectXFileData> pair;
+  ASSERT_EQ(objects->GetNextDataObject(pair.ReleaseAndGetAddressOf()), DXFILE_OK);
+  DWORD size = 0;
+  void* data = nullptr;
+  ASSERT_EQ(pair->GetData("b", &size, &data), DXFILE_OK);
+  ASSERT_EQ(size, 12u);
+  EXPECT_EQ(At<float>(data, 8), 6.0f);
+  // A file's own templates stay with that file.
+  ASSERT_EQ(Register(parser.Get(), "xof 0303txt 0032 template X { <AAAAAAAA-0000-0000-0000-000000000002> Pair p; }"),
+            DXFILEERR_NOTEMPLATE);
+}
+
+TEST(XFileParser, NumbersIgnoreTheProcessLocale) {
+  const char* saved = std::setlocale(LC_NUMERIC, nullptr);
+  const std::string restore = saved ? saved : "C";
+  const char* locales[] = {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "ru_RU.UTF-8"};
+  bool switched = false;
+  for (const char* l : locales) switched = switched || std::setlocale(LC_NUMERIC, l) != nullptr;
+  if (!switched) GTEST_SKIP() << "no locale with a decimal comma is installed";
+  ComPtr<IDirectXFile> parser = CreateParser();
+  ASSERT_EQ(Register(parser.Get(), kTemplates), DXFILE_OK);
+  const std::string file = "xof 0303txt 0032 Vector { 1.5; -0.25; 3e-1; }";
+  ComPtr<IDirectXFileEnumObject> objects;
+  const HRESULT hr = OpenMemory(parser.Get(), std::vector<uint8_t>(file.begin(), file.end()), &objects);
+  std::setlocale(LC_NUMERIC, restore.c_str());
+  ASSERT_EQ(hr, DXFILE_OK);
+  ComPtr<IDirectXFileData> v;
+  ASSERT_EQ(objects->GetNextDataObject(v.ReleaseAndGetAddressOf()), DXFILE_OK);
+  DWORD size = 0;
+  void* data = nullptr;
+  ASSERT_EQ(v->GetData(nullptr, &size, &data), DXFILE_OK);
+  EXPECT_EQ(At<float>(data, 0), 1.5f);
+  EXPECT_EQ(At<float>(data, 4), -0.25f);
+  EXPECT_EQ(At<float>(data, 8), 0.3f);
+}
+
+TEST(XFileParser, LoadsFromAFile) {
+  ComPtr<IDirectXFile> parser = CreateParser();
+  ASSERT_EQ(Register(parser.Get(), kTemplates), DXFILE_OK);
+  const std::string path = ::testing::TempDir() + "xfile_parser_test.x";
+  {
+    const std::vector<uint8_t> bytes = Encode(kFile, XEncoding::BinaryZip);
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  }
+  ComPtr<IDirectXFileEnumObject> objects;
+  ASSERT_EQ(parser->CreateEnumObject(const_cast<char*>(path.c_str()), DXFILELOAD_FROMFILE, objects.ReleaseAndGetAddressOf()),
+            DXFILE_OK);
+  ComPtr<IDirectXFileData> first;
+  EXPECT_EQ(objects->GetNextDataObject(first.ReleaseAndGetAddressOf()), DXFILE_OK);
+  std::remove(path.c_str());
+  EXPECT_EQ(parser->CreateEnumObject(const_cast<char*>(path.c_str()), DXFILELOAD_FROMFILE, objects.ReleaseAndGetAddressOf()),
+            DXFILEERR_FILENOTFOUND);
+}
+
+}  // namespace
+}  // namespace xfile_test
