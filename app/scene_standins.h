@@ -1,5 +1,5 @@
 // STAND-INS for the parts of the scene whose support-library pieces have not
-// landed yet (textures, meshes and X files, fonts). Each one leaves its object
+// landed yet (X files, fonts). Each one leaves its object
 // empty, as a missing data file would; the scene work replaces them one by one
 // as the library grows, and this file then goes away.
 #pragma once

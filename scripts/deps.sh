@@ -15,7 +15,8 @@ test_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xdotool imagemagick libpng-tools libsquish-dev
   libglm-dev libstb-dev libosmesa6-dev
-  libassimp-dev assimp-testmodels
+  libmeshoptimizer-dev glmark2-data
+  libassimp-dev assimp-testmodels locales
 )
 
 case "${1:-}" in

@@ -185,9 +185,10 @@ class LlvmpipeRenderer : public SceneRenderer {
     if (parts.text) {
       glBegin(GL_QUADS);
       glTexCoord2f(0, 0); glVertex2f(0, 0);
-      glTexCoord2f(0, 1); glVertex2f(0, 32);
-      glTexCoord2f(1, 1); glVertex2f(256, 32);
-      glTexCoord2f(1, 0); glVertex2f(256, 0);
+      const float w = static_cast<float>(scene_.textImage.width), h = static_cast<float>(scene_.textImage.height);
+      glTexCoord2f(0, 1); glVertex2f(0, h);
+      glTexCoord2f(1, 1); glVertex2f(w, h);
+      glTexCoord2f(1, 0); glVertex2f(w, 0);
       glEnd();
     }
     glColor4ub(255, 255, 255, 255);

@@ -1,6 +1,7 @@
 #include "reference_scene.h"
 
 #include "tests/support/argb_mip_chain.h"
+#include "win_gdi.h"
 
 #include <jpeglib.h>
 
@@ -154,6 +155,37 @@ void BuildBox(Scene& scene, float thickness) {
   }
 }
 
+// "FPS:" at x 0 and "60" at x 60 in the application's 30-pixel Gothic font,
+// drawn by GDI white on black; the brightness becomes the alpha of white
+// texels, as the text renderer makes its tiles.
+void FrameRateTextImage(Image& image) {
+  image.width = 128;
+  image.height = 32;
+  image.levels.assign(1, std::vector<uint32_t>(128 * 32, 0x00FFFFFFu));
+  HDC dc = CreateCompatibleDC(nullptr);
+  BITMAPINFO info{};
+  info.bmiHeader = {sizeof(BITMAPINFOHEADER), 128, -32, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+  void* bits = nullptr;
+  HBITMAP bitmap = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  HFONT font = CreateFontA(30, 0, 0, 0, 0, FALSE, FALSE, FALSE, SHIFTJIS_CHARSET, OUT_DEFAULT_PRECIS,
+                           CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, FIXED_PITCH, "ゴシック");
+  if (!dc || !bitmap || !font) return;
+  HGDIOBJ oldBitmap = SelectObject(dc, bitmap);
+  HGDIOBJ oldFont = SelectObject(dc, font);
+  SetBkColor(dc, 0);
+  SetTextColor(dc, 0xFFFFFF);
+  RECT fps{0, 0, 60, 30}, rate{60, 0, 90, 30};
+  DrawTextA(dc, "FPS:", -1, &fps, DT_BOTTOM);
+  DrawTextA(dc, "60", -1, &rate, DT_BOTTOM);
+  const auto* pixels = static_cast<const uint32_t*>(bits);
+  for (int i = 0; i < 128 * 32; ++i) image.levels[0][i] = (pixels[i] << 24) | 0x00FFFFFFu;
+  SelectObject(dc, oldFont);
+  SelectObject(dc, oldBitmap);
+  DeleteObject(font);
+  DeleteObject(bitmap);
+  DeleteDC(dc);
+}
+
 }  // namespace
 
 D3DMATRIX Multiply(const D3DMATRIX& a, const D3DMATRIX& b) {
@@ -253,21 +285,14 @@ void Build(Scene& scene) {
     }
   BuildMips(scene.star);
 
-  // Text: 256x32, glyph-like strokes in alpha over white.
-  scene.textImage.width = 256;
-  scene.textImage.height = 32;
-  scene.textImage.levels.emplace_back(256 * 32);
-  for (int y = 0; y < 32; ++y)
-    for (int x = 0; x < 256; ++x) {
-      const int cx = x % 18, cy = y;
-      const bool ink = cy > 4 && cy < 28 && (cx < 3 || cy < 8 || (cy > 14 && cy < 18 && cx < 12) || cy > 24) && cx < 14;
-      scene.textImage.levels[0][y * 256 + x] = (ink ? 0xFF000000u : 0u) | 0xFFFFFFu;
-    }
+  // Text: the application's frame-rate text as its font draws it, 128x32 in
+  // one quad (the whole road, tiles included, is bench/text's).
+  FrameRateTextImage(scene.textImage);
   const uint32_t yellow = 0xFFFFFF00u;
   scene.text[0] = {-0.5f, -0.5f, 0, 1, yellow, 0, 0};
   scene.text[1] = {-0.5f, 31.5f, 0, 1, yellow, 0, 1};
-  scene.text[2] = {255.5f, 31.5f, 0, 1, yellow, 1, 1};
-  scene.text[3] = {255.5f, -0.5f, 0, 1, yellow, 1, 0};
+  scene.text[2] = {127.5f, 31.5f, 0, 1, yellow, 1, 1};
+  scene.text[3] = {127.5f, -0.5f, 0, 1, yellow, 1, 0};
 
   scene.light = D3DLIGHT8{};
   scene.light.Type = D3DLIGHT_DIRECTIONAL;

@@ -1,6 +1,6 @@
 // The reference scene of the render benchmark, as plain data that both
 // renderers draw: a textured, lit globe, 42 thin grid boxes, 300 star sprites
-// and one text quad, seen from (0, 5, 30).
+// and the frame-rate text in one quad, seen from (0, 5, 30).
 #pragma once
 
 #include <cstdint>

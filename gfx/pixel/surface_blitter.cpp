@@ -43,7 +43,7 @@ HRESULT SurfaceBlitter::Blit(const PixelRegion& dest, const PixelRegion& source,
   if (dest_ && source_) {
     hr = dest_->SetSourceDomain(*source_);
     if (SUCCEEDED(hr)) {
-      const bool done = BlitSameFormat() || BlitConvert() || BlitNone() || BlitPoint() || BlitBox2D() ||
+      const bool done = BlitSameFormat() || BlitArgb32() || BlitConvert() || BlitNone() || BlitPoint() || BlitBox2D() ||
                         BlitBox3D() || BlitLinear2D() || BlitLinear3D() || BlitTriangle2D() || BlitTriangle3D();
       hr = done ? S_OK : E_FAIL;
     }

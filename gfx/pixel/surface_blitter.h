@@ -12,6 +12,8 @@
 enum class BlitPath {
   kNone,  // no transfer (yet)
   kSameFormat,
+  kArgb32Convert,  // integer paths between A8R8G8B8 and X8R8G8B8
+  kArgb32Halves,
   kBlockCopy,
   kConvert,
   kNoFilter,
@@ -45,6 +47,7 @@ class SurfaceBlitter {
   // Each path either performs the whole transfer and returns true, or declines.
   bool BlitSameFormat();
   bool BlitBlockCopy();
+  bool BlitArgb32();
   bool BlitConvert();
   bool BlitNone();
   bool BlitPoint();

@@ -5,6 +5,8 @@
 #include <cstring>
 
 #include "app/frame.h"
+#include "app/globe_model.h"
+#include "gfx/mesh/gx_mesh.h"
 #include "app/placed_model.h"
 #include "app/scene_build.h"
 #include "app/scene_random.h"
@@ -238,24 +240,65 @@ TEST_F(SceneTest, AResetAfterAFailedPresentRestoresTheStatesTheFrameNeeds) {
 
 TEST_F(SceneTest, FillModesLeaveTheStarsSolid) {
   Start();
-  std::vector<std::vector<uint32_t>> frames;
+  // Rows above the globe and below the frame-rate text show only stars.
+  std::vector<std::vector<uint32_t>> bands;
   for (int command : {ID_FILL_SOLID, ID_FILL_POINT, ID_FILL_WIREFRAME}) {
     Win32TestMenuCommand(app->window, static_cast<UINT>(command));
-    Passes(1, 0);  // the clock stands still: the same picture each time but for the fill mode
+    Passes(1, 0);  // the clock stands still: the same sky each time
     UINT width = 0, height = 0;
     std::vector<uint32_t> pixels;
-    uint64_t serial = 0;
-    ASSERT_TRUE(Win32TestGetFrame(app->window, &width, &height, &pixels, &serial));
+    ASSERT_TRUE(Win32TestGetFrame(app->window, &width, &height, &pixels));
     DWORD fill = 0;
     app->device->GetRenderState(D3DRS_FILLMODE, &fill);
     EXPECT_EQ(fill, static_cast<DWORD>(D3DFILL_SOLID));
-    frames.push_back(pixels);
+    bands.emplace_back(pixels.begin() + 34 * width, pixels.begin() + 90 * width);
   }
   size_t lit = 0;
-  for (uint32_t p : frames[0]) lit += (p & 0xFFFFFF) != 0;
-  EXPECT_GT(lit, 0u) << "no star was drawn";
-  EXPECT_EQ(frames[1], frames[0]);
-  EXPECT_EQ(frames[2], frames[0]);
+  for (uint32_t p : bands[0]) lit += (p & 0xFFFFFF) != 0;
+  EXPECT_GT(lit, 0u) << "no star in the band";
+  EXPECT_EQ(bands[1], bands[0]);
+  EXPECT_EQ(bands[2], bands[0]);
+}
+
+TEST_F(SceneTest, GlobeHasTheModelFormatAndTextureCoordinatesAroundZ) {
+  Start();
+  ASSERT_NE(globe, nullptr);
+  ASSERT_NE(globe->mesh, nullptr);
+  IGxMesh* mesh = globe->mesh;
+  EXPECT_EQ(mesh->GetVertexFormat(), kModelVertexFormat);
+  ASSERT_EQ(mesh->GetVertexCount(), 554u);  // 24 slices, 24 stacks
+  EXPECT_NEAR(globe->boundRadius, 1.0f, 1e-4f);
+  Passes(1);  // the frame places the globe at a radius of 10
+  EXPECT_NEAR(globe->scale, 10.0f, 1e-3f);
+
+  struct Vertex {
+    float x, y, z, nx, ny, nz, u, v;
+  };
+  BYTE* data = nullptr;
+  ASSERT_EQ(mesh->LockVertexBuffer(D3DLOCK_READONLY, &data), D3D_OK);
+  std::vector<Vertex> vertices(mesh->GetVertexCount());
+  std::memcpy(vertices.data(), data, vertices.size() * sizeof(Vertex));
+  mesh->UnlockVertexBuffer();
+
+  EXPECT_NEAR(vertices.front().v, 0.0f, 1e-6f);  // +z pole
+  EXPECT_NEAR(vertices.back().v, 1.0f, 1e-6f);   // -z pole
+  int onPlusY = 0, onMinusY = 0;
+  for (const Vertex& p : vertices) {
+    EXPECT_NEAR(p.v, 1.0f - (p.z + 1.0f) * 0.5f, 1e-6f);
+    EXPECT_GT(p.u, -0.5f - 1e-6f);
+    EXPECT_LE(p.u, 0.5f + 1e-6f);
+    EXPECT_NEAR(p.u, std::atan2(p.x, p.y) / (2.0f * 3.1415927f), 1e-6f);
+    if (std::abs(p.x) < 1e-6f && p.y > 1e-3f) {
+      EXPECT_NEAR(p.u, 0.0f, 1e-6f);
+      ++onPlusY;
+    }
+    if (std::abs(p.x) < 1e-6f && p.y < -1e-3f) {
+      EXPECT_NEAR(std::abs(p.u), 0.5f, 1e-6f);
+      ++onMinusY;
+    }
+  }
+  EXPECT_EQ(onPlusY, 23);  // one per ring
+  EXPECT_EQ(onMinusY, 23);
 }
 
 }  // namespace

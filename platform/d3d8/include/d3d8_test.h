@@ -75,6 +75,37 @@ BOOL D3D8TestGetPresentedFrame(IDirect3DDevice8* device, std::vector<DWORD>* pix
 // flushes, so tests see every place that must flush; FALSE undoes it.
 void D3D8TestHoldQueuedDrawing(BOOL hold);
 
+// Calls that a test can make fail once, as if the runtime had refused them or
+// run out of memory.
+enum class D3D8TestCall : uint32_t {
+  kLockRect,            // IDirect3DSurface8::LockRect
+  kLockBox,             // IDirect3DVolume8::LockBox
+  kCopyRects,           // IDirect3DDevice8::CopyRects
+  kCreateImageSurface,  // IDirect3DDevice8::CreateImageSurface
+  kCreateTexture,       // CreateTexture, CreateVolumeTexture, CreateCubeTexture
+  kUpdateTexture,       // IDirect3DDevice8::UpdateTexture
+  kAllocatePixels,      // the pixel memory of any surface or volume (fails with the result given)
+  kCount
+};
+// The call after the next `skip` calls of this kind fails with `result`; one
+// failure per kind is pending at a time, and it fires once.
+void D3D8TestFailCall(D3D8TestCall call, UINT skip, HRESULT result);
+// Drops every pending failure.
+void D3D8TestClearFailures();
+
+// One successful LockRect or LockBox: the surface or volume (as an identity
+// only), its pool, whether the whole resource was locked, else the area (a
+// rectangle has front 0 and back 1), and the lock flags.
+struct D3D8TestLockRecord {
+  const void* object;
+  D3DPOOL pool;
+  BOOL whole;
+  D3DBOX area;
+  DWORD flags;
+};
+// From now on every successful lock is appended to `journal`; null stops it.
+void D3D8TestRecordLocks(std::vector<D3D8TestLockRecord>* journal);
+
 // How many objects of the runtime (Direct3D objects, devices, resources,
 // surfaces and volumes) are alive in the process; lets tests prove that
 // everything went at its last release.

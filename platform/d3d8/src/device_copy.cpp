@@ -6,9 +6,12 @@
 #include "device.h"
 #include "draw_context.h"
 #include "format_layout.h"
+#include "test_faults.h"
 #include "texture.h"
 
 namespace {
+
+uint64_t RoundUp(UINT value, UINT block) { return (uint64_t{value} + block - 1) / block * block; }
 
 struct CopyStep {
   RECT source;
@@ -22,6 +25,7 @@ HRESULT Device::CopyRects(IDirect3DSurface8* sourceSurface, const RECT* sourceRe
   auto* source = dynamic_cast<Surface*>(sourceSurface);
   auto* destination = dynamic_cast<Surface*>(destinationSurface);
   if (source == nullptr || destination == nullptr) return Fail(D3DERR_INVALIDCALL, "CopyRects", "missing surface");
+  if (const HRESULT injected = TestInjectedFailure(D3D8TestCall::kCopyRects); FAILED(injected)) return injected;
   if (source->OwnerDevice() != this || destination->OwnerDevice() != this)
     return Fail(D3DERR_INVALIDCALL, "CopyRects", "surface of another device");
   if (source == destination) return Fail(D3DERR_INVALIDCALL, "CopyRects", "source and destination are one surface");
@@ -53,7 +57,9 @@ HRESULT Device::CopyRects(IDirect3DSurface8* sourceSurface, const RECT* sourceRe
       return Fail(D3DERR_INVALIDCALL, "CopyRects", "destination point negative or not on a block");
     const uint64_t right = uint64_t(point.x) + uint64_t(rect.right - rect.left);
     const uint64_t bottom = uint64_t(point.y) + uint64_t(rect.bottom - rect.top);
-    if (right > to.Width || bottom > to.Height)
+    // A block-compressed image holds whole blocks, also where its size is not
+    // a multiple of the block: a level of 2x2 takes a whole 4x4 block.
+    if (right > RoundUp(to.Width, layout.blockWidth) || bottom > RoundUp(to.Height, layout.blockHeight))
       return Fail(D3DERR_INVALIDCALL, "CopyRects", "rectangle does not fit the destination");
     steps.push_back({rect, point});
   }
@@ -70,6 +76,7 @@ HRESULT Device::UpdateTexture(IDirect3DBaseTexture8* sourceTexture, IDirect3DBas
   TextureCore* source = sourceTexture != nullptr ? AsTextureCore(sourceTexture) : nullptr;
   TextureCore* destination = destinationTexture != nullptr ? AsTextureCore(destinationTexture) : nullptr;
   if (source == nullptr || destination == nullptr) return Fail(D3DERR_INVALIDCALL, "UpdateTexture", "missing texture");
+  if (const HRESULT injected = TestInjectedFailure(D3D8TestCall::kUpdateTexture); FAILED(injected)) return injected;
   if (source->Object().OwnerDevice() != this || destination->Object().OwnerDevice() != this)
     return Fail(D3DERR_INVALIDCALL, "UpdateTexture", "texture of another device");
   const ResourceParams& from = source->Params();

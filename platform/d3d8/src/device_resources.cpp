@@ -6,6 +6,7 @@
 #include "device.h"
 #include "format_layout.h"
 #include "profile.h"
+#include "test_faults.h"
 #include "texture.h"
 
 namespace {
@@ -102,6 +103,7 @@ HRESULT Device::CheckTextureRequest(const char* call, D3DRESOURCETYPE type, UINT
 HRESULT Device::CreateTexture(UINT width, UINT height, UINT levels, DWORD usage, D3DFORMAT format, D3DPOOL pool,
                               IDirect3DTexture8** texture) {
   if (texture == nullptr) return Fail(D3DERR_INVALIDCALL, "CreateTexture", "null output");
+  if (const HRESULT injected = TestInjectedFailure(D3D8TestCall::kCreateTexture); FAILED(injected)) return injected;
   const HRESULT hr = CheckTextureRequest("CreateTexture", D3DRTYPE_TEXTURE, width, height, 1, levels, usage, format, pool);
   if (FAILED(hr)) return hr;
   Texture* made = nullptr;
@@ -114,6 +116,7 @@ HRESULT Device::CreateTexture(UINT width, UINT height, UINT levels, DWORD usage,
 HRESULT Device::CreateCubeTexture(UINT edgeLength, UINT levels, DWORD usage, D3DFORMAT format, D3DPOOL pool,
                                   IDirect3DCubeTexture8** cubeTexture) {
   if (cubeTexture == nullptr) return Fail(D3DERR_INVALIDCALL, "CreateCubeTexture", "null output");
+  if (const HRESULT injected = TestInjectedFailure(D3D8TestCall::kCreateTexture); FAILED(injected)) return injected;
   const HRESULT hr = CheckTextureRequest("CreateCubeTexture", D3DRTYPE_CUBETEXTURE, edgeLength, edgeLength, 1, levels,
                                          usage, format, pool);
   if (FAILED(hr)) return hr;
@@ -128,6 +131,7 @@ HRESULT Device::CreateCubeTexture(UINT edgeLength, UINT levels, DWORD usage, D3D
 HRESULT Device::CreateVolumeTexture(UINT width, UINT height, UINT depth, UINT levels, DWORD usage, D3DFORMAT format,
                                     D3DPOOL pool, IDirect3DVolumeTexture8** volumeTexture) {
   if (volumeTexture == nullptr) return Fail(D3DERR_INVALIDCALL, "CreateVolumeTexture", "null output");
+  if (const HRESULT injected = TestInjectedFailure(D3D8TestCall::kCreateTexture); FAILED(injected)) return injected;
   if (usage & (D3DUSAGE_RENDERTARGET | D3DUSAGE_DEPTHSTENCIL))
     return Fail(D3DERR_INVALIDCALL, "CreateVolumeTexture", "volumes cannot be render targets or depth buffers");
   const HRESULT hr = CheckTextureRequest("CreateVolumeTexture", D3DRTYPE_VOLUMETEXTURE, width, height, depth, levels,
@@ -210,6 +214,8 @@ HRESULT Device::CreateDepthStencilSurface(UINT width, UINT height, D3DFORMAT for
 
 HRESULT Device::CreateImageSurface(UINT width, UINT height, D3DFORMAT format, IDirect3DSurface8** surface) {
   if (surface == nullptr) return Fail(D3DERR_INVALIDCALL, "CreateImageSurface", "null output");
+  if (const HRESULT injected = TestInjectedFailure(D3D8TestCall::kCreateImageSurface); FAILED(injected))
+    return injected;
   if (const char* why = CheckSurfaceSize(width, height, format)) return Fail(D3DERR_INVALIDCALL, "CreateImageSurface", why);
   // Image surfaces are system memory the caller fills: any surface format
   // except depth formats, whatever the device draws with.

@@ -3,9 +3,12 @@
 #include <cstring>
 #include <new>
 
+#include "test_faults.h"
+
 HRESULT PixelImage::Allocate(D3DFORMAT format, UINT width, UINT height, UINT depth) {
   const size_t size = LevelBytes(format, width, height, depth);
   if (size == 0) return E_OUTOFMEMORY;
+  if (const HRESULT injected = TestInjectedFailure(D3D8TestCall::kAllocatePixels); FAILED(injected)) return injected;
   std::unique_ptr<BYTE[]> bytes(new (std::nothrow) BYTE[size]);
   if (!bytes) return E_OUTOFMEMORY;
   std::memset(bytes.get(), 0, size);

@@ -3,6 +3,7 @@
 #include "debug_channel.h"
 #include "device.h"
 #include "draw_context.h"
+#include "test_faults.h"
 
 namespace {
 constexpr DWORD kLockFlags =
@@ -71,6 +72,7 @@ HRESULT Surface::LockRect(D3DLOCKED_RECT* lockedRect, const RECT* rect, DWORD fl
   if (!ValidLockFlags(flags)) return Fail(D3DERR_INVALIDCALL, "LockRect", "unknown lock flags");
   if (locked_) return Fail(D3DERR_INVALIDCALL, "LockRect", "the surface is locked already");
   if (!lockable_) return Fail(D3DERR_INVALIDCALL, "LockRect", "this surface cannot be locked");
+  if (const HRESULT injected = TestInjectedFailure(D3D8TestCall::kLockRect); FAILED(injected)) return injected;
   UINT x = 0, y = 0;
   if (rect != nullptr) {
     if (const char* why = CheckRect(desc_.Format, desc_.Width, desc_.Height, *rect))
@@ -84,6 +86,12 @@ HRESULT Surface::LockRect(D3DLOCKED_RECT* lockedRect, const RECT* rect, DWORD fl
   lockedRect->pBits = image_.At(x, y, 0);
   lockedRect->Pitch = static_cast<INT>(image_.RowPitch());
   locked_ = true;
+  if (rect != nullptr) {
+    const D3DBOX area{x, y, static_cast<UINT>(rect->right), static_cast<UINT>(rect->bottom), 0, 1};
+    TestRecordLock(static_cast<IDirect3DSurface8*>(this), desc_.Pool, &area, flags);
+  } else {
+    TestRecordLock(static_cast<IDirect3DSurface8*>(this), desc_.Pool, nullptr, flags);
+  }
   return D3D_OK;
 }
 

@@ -2,7 +2,9 @@
 
 #include "debug_channel.h"
 #include "device.h"
+#include "draw_context.h"
 #include "surface.h"
+#include "test_faults.h"
 
 Volume::Volume(Device* device, IUnknown* container, const VolumeParams& params)
     : DeviceObject(device, Ownership::kContained, container), lockable_(params.lockable) {
@@ -59,6 +61,7 @@ HRESULT Volume::LockBox(D3DLOCKED_BOX* lockedVolume, const D3DBOX* box, DWORD fl
   if (!ValidLockFlags(flags)) return Fail(D3DERR_INVALIDCALL, "LockBox", "unknown lock flags");
   if (locked_) return Fail(D3DERR_INVALIDCALL, "LockBox", "the volume is locked already");
   if (!lockable_) return Fail(D3DERR_INVALIDCALL, "LockBox", "this volume cannot be locked");
+  if (const HRESULT injected = TestInjectedFailure(D3D8TestCall::kLockBox); FAILED(injected)) return injected;
   UINT x = 0, y = 0, z = 0;
   if (box != nullptr) {
     if (box->Front > box->Back || box->Back > desc_.Depth)
@@ -75,10 +78,12 @@ HRESULT Volume::LockBox(D3DLOCKED_BOX* lockedVolume, const D3DBOX* box, DWORD fl
     y = box->Top;
     z = box->Front;
   }
+  d3d8pipe::FlushRasterizer();  // queued draws may sample this volume
   lockedVolume->pBits = image_.At(x, y, z);
   lockedVolume->RowPitch = static_cast<INT>(image_.RowPitch());
   lockedVolume->SlicePitch = static_cast<INT>(image_.SlicePitch());
   locked_ = true;
+  TestRecordLock(static_cast<IDirect3DVolume8*>(this), desc_.Pool, box, flags);
   return D3D_OK;
 }
 

@@ -67,6 +67,39 @@ xdotool windowfocus --sync "$box"
 xdotool key Return
 gone 衝突
 
+# A launch that stays in flight: speed 4 across the radius (angle 90) keeps
+# the satellite circling. Pictures of it from the camera and from itself,
+# then the fill modes and the grid hidden, each picked with its key.
+xdotool windowfocus --sync "$main"
+xdotool key F2
+launch=$(window 軌道のセット)
+xdotool windowfocus --sync "$launch"
+sleep 0.3
+for value in 0 0 4 90; do xdotool type --delay 30 "$value"; xdotool key Tab; done
+xdotool key Return
+gone 軌道のセット
+xdotool windowfocus --sync "$main"
+sleep 0.5
+shot flight
+xdotool key F4  # stop, so the next pictures show the satellite where it is
+sleep 0.2
+shot flight_stopped
+xdotool key o
+sleep 0.4
+shot satellite_view
+xdotool key c w
+sleep 0.4
+shot wireframe
+xdotool key p
+sleep 0.4
+shot points
+xdotool key s g
+sleep 0.4
+shot grid_hidden
+xdotool key g F4
+sleep 0.2
+xdotool search --onlyvisible --name '^衝突$' >/dev/null 2>&1 && fail "the flight ended in a collision"
+
 # F5: the frame-time dialog.
 xdotool windowfocus --sync "$main"
 xdotool key F5

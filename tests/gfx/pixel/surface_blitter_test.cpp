@@ -50,7 +50,14 @@ TEST(SurfaceBlitter, TakesEachPathWhenItAppliesAndNotOtherwise) {
   const uint32_t kBox = GX_FILTER_BOX, kLin = GX_FILTER_LINEAR, kTri = GX_FILTER_TRIANGLE;
   const PathCase cases[] = {
       {"same format and size", kArgb, 5, 3, 1, kArgb, 5, 3, 1, GX_FILTER_POINT, 0, BlitPath::kSameFormat},
-      {"same format, keyed", kArgb, 5, 3, 1, kArgb, 5, 3, 1, GX_FILTER_POINT, 0xFF000000, BlitPath::kConvert},
+      {"same format, keyed", D3DFMT_R5G6B5, 5, 3, 1, D3DFMT_R5G6B5, 5, 3, 1, GX_FILTER_POINT, 0xFF000000,
+       BlitPath::kConvert},
+      {"8-bit ARGB, keyed", kArgb, 5, 3, 1, kArgb, 5, 3, 1, GX_FILTER_POINT, 0xFF000000, BlitPath::kArgb32Convert},
+      {"8-bit ARGB across the two", D3DFMT_X8R8G8B8, 5, 3, 1, kArgb, 5, 3, 1, kTri, 0, BlitPath::kArgb32Convert},
+      {"8-bit ARGB dithered", D3DFMT_X8R8G8B8, 5, 3, 1, kArgb, 5, 3, 1, kTri | GX_FILTER_DITHER, 0,
+       BlitPath::kConvert},
+      {"8-bit ARGB linear halving", D3DFMT_X8R8G8B8, 16, 8, 1, kArgb, 4, 4, 1, kLin, 0xFF000000,
+       BlitPath::kArgb32Halves},
       {"other format, same size", kArgb, 5, 3, 1, D3DFMT_R5G6B5, 5, 3, 1, GX_FILTER_POINT, 0, BlitPath::kConvert},
       {"same size volume", kArgb, 2, 2, 3, D3DFMT_L8, 2, 2, 3, kBox, 0, BlitPath::kConvert},
       {"YUV never block-copies", D3DFMT_YUY2, 4, 2, 1, D3DFMT_YUY2, 4, 2, 1, kTri, 0, BlitPath::kConvert},
@@ -352,6 +359,63 @@ TEST(SurfaceBlitter, LinearMatchesADoublePrecisionReference) {
           want.push_back(v);
         }
     ExpectNear(dst.Decode(), want, kWideTolerance);
+  }
+}
+
+// The integer paths between A8R8G8B8 and X8R8G8B8: conversions and linear
+// halvings equal the exact average of the keyed source pixels, rounded half
+// up, whatever the widths (the four-pixel steps and their tails).
+TEST(SurfaceBlitter, Argb32PathsGiveTheExactlyRoundedAverage) {
+  struct Case {
+    uint32_t srcFormat, sw, sh, dstFormat, dw, dh, flags, key;
+    BlitPath path;
+  } const cases[] = {
+      {D3DFMT_X8R8G8B8, 13, 3, kArgb, 13, 3, GX_FILTER_LINEAR, 0xFF000000, BlitPath::kArgb32Convert},
+      {kArgb, 9, 2, D3DFMT_X8R8G8B8, 9, 2, GX_FILTER_POINT, 0x80102030, BlitPath::kArgb32Convert},
+      {D3DFMT_X8R8G8B8, 26, 6, kArgb, 13, 3, GX_FILTER_LINEAR, 0xFF000000, BlitPath::kArgb32Halves},
+      {kArgb, 64, 32, kArgb, 32, 16, GX_FILTER_LINEAR, 0, BlitPath::kArgb32Halves},
+      {kArgb, 64, 32, kArgb, 32, 16, GX_FILTER_LINEAR | GX_FILTER_MIRROR_U | GX_FILTER_MIRROR_V, 0x80102030,
+       BlitPath::kArgb32Halves},
+      {D3DFMT_X8R8G8B8, 64, 32, D3DFMT_X8R8G8B8, 8, 4, GX_FILTER_LINEAR, 0xFF000000, BlitPath::kArgb32Halves},
+      {kArgb, 10, 4, kArgb, 5, 2, GX_FILTER_LINEAR, 0, BlitPath::kArgb32Halves},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.sw << "x" << c.sh << " -> " << c.dw << "x" << c.dh);
+    TestImage src(c.srcFormat, c.sw, c.sh), dst(c.dstFormat, c.dw, c.dh);
+    src.Randomize(c.sw * 7 + c.dw);
+    // Some pixels equal the key (the X byte of X8R8G8B8 never counts).
+    for (uint32_t i = 0; i < c.sw * c.sh; i += 3) src.Set(i % c.sw, i / c.sw, (c.key & 0x00FFFFFF) | (i << 24));
+    src.colorKey = c.key;
+    BlitPath path = BlitPath::kNone;
+    ASSERT_EQ(BlitImages(dst, src, c.flags, &path), S_OK);
+    ASSERT_EQ(static_cast<int>(path), static_cast<int>(c.path));
+    const auto read = [&](uint32_t x, uint32_t y) {
+      uint32_t p = static_cast<uint32_t>(src.Get(x, y));
+      if (c.srcFormat == D3DFMT_X8R8G8B8) p |= 0xFF000000u;
+      const uint32_t key = c.srcFormat == D3DFMT_X8R8G8B8 ? c.key | 0xFF000000u : c.key;
+      return c.key != 0 && p == key ? 0u : p;
+    };
+    const auto tx = RefLinear(c.dw, c.sw, !(c.flags & GX_FILTER_MIRROR_U));
+    const auto ty = RefLinear(c.dh, c.sh, !(c.flags & GX_FILTER_MIRROR_V));
+    const bool same = c.sw == c.dw && c.sh == c.dh;
+    for (uint32_t y = 0; y < c.dh; ++y)
+      for (uint32_t x = 0; x < c.dw; ++x) {
+        uint32_t want = 0;
+        for (int shift = 0; shift < 32; shift += 8) {
+          uint32_t v;
+          if (same) {
+            v = (read(x, y) >> shift) & 0xFF;
+          } else {
+            const uint32_t sum = ((read(tx[x].i0, ty[y].i0) >> shift) & 0xFF) +
+                                 ((read(tx[x].i1, ty[y].i0) >> shift) & 0xFF) +
+                                 ((read(tx[x].i0, ty[y].i1) >> shift) & 0xFF) + ((read(tx[x].i1, ty[y].i1) >> shift) & 0xFF);
+            v = (sum + 2) / 4;
+          }
+          want |= v << shift;
+        }
+        if (c.dstFormat == D3DFMT_X8R8G8B8) want &= 0x00FFFFFFu;
+        ASSERT_EQ(dst.Get(x, y), want) << "pixel " << x << "," << y;
+      }
   }
 }
 

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <fstream>
 
+#include "comma_locale.h"
 #include "xfile_test_util.h"
 
 namespace xfile_test {
@@ -190,10 +191,10 @@ Pair { 1;2;3;;4;5;6;; }
 TEST(XFileParser, NumbersIgnoreTheProcessLocale) {
   const char* saved = std::setlocale(LC_NUMERIC, nullptr);
   const std::string restore = saved ? saved : "C";
-  const char* locales[] = {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "ru_RU.UTF-8"};
-  bool switched = false;
-  for (const char* l : locales) switched = switched || std::setlocale(LC_NUMERIC, l) != nullptr;
-  if (!switched) GTEST_SKIP() << "no locale with a decimal comma is installed";
+  if (!test_support::UseCommaDecimalLocale()) {
+    std::setlocale(LC_NUMERIC, restore.c_str());
+    GTEST_SKIP() << "no locale with a decimal comma is installed and localedef could not make one";
+  }
   ComPtr<IDirectXFile> parser = CreateParser();
   ASSERT_EQ(Register(parser.Get(), kTemplates), DXFILE_OK);
   const std::string file = "xof 0303txt 0032 Vector { 1.5; -0.25; 3e-1; }";

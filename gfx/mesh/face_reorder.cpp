@@ -1,0 +1,270 @@
+#include "gfx/mesh/face_reorder.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr DWORD kNone = 0xFFFFFFFFu;
+
+// Everything the reorders read of one face, side by side: the walks jump
+// between faces in whatever order the input holds them, so one face should
+// cost one trip to memory, not one per array.
+struct FaceNode {
+  DWORD vertex[3];
+  DWORD neighbour[3];  // local adjacency
+  DWORD prev, next;    // in the degree list
+  DWORD degree;
+  DWORD visited;
+};
+
+std::vector<FaceNode> MakeNodes(const std::vector<DWORD>* indices, const std::vector<DWORD>& local) {
+  std::vector<FaceNode> nodes(local.size() / 3);
+  for (size_t f = 0; f < nodes.size(); ++f) {
+    FaceNode& n = nodes[f];
+    for (size_t k = 0; k < 3; ++k) {
+      n.vertex[k] = indices ? (*indices)[f * 3 + k] : 0;
+      n.neighbour[k] = local[f * 3 + k];
+    }
+    n.prev = n.next = kNone;
+    n.degree = n.visited = 0;
+  }
+  return nodes;
+}
+
+// Faces of one range by their number of unvisited local neighbours: four
+// doubly linked lists, new entries at the head, so the next start face (the
+// head of the lowest non-empty list) is found in constant time.
+class FaceDegreeQueue {
+ public:
+  FaceDegreeQueue(std::vector<FaceNode>& nodes, FaceRange range) : nodes_(nodes), range_(range) {
+    for (DWORD f = range.first; f < range.first + range.count; ++f) {
+      FaceNode& n = nodes[f];
+      n.degree = (n.neighbour[0] != kNone) + (n.neighbour[1] != kNone) + (n.neighbour[2] != kNone);
+      PushFront(f);
+    }
+  }
+
+  // The next start face, or kNone.
+  DWORD NextStart() const {
+    for (DWORD d = 0; d < 4; ++d)
+      if (head_[d] != kNone) return head_[d];
+    return kNone;
+  }
+
+  // An unvisited face of this range (a face of another range never is).
+  bool Usable(DWORD face) const {
+    return face != kNone && face - range_.first < range_.count && !nodes_[face].visited;
+  }
+  DWORD Degree(DWORD face) const { return nodes_[face].degree; }
+
+  void Visit(DWORD face) {
+    FaceNode& n = nodes_[face];
+    n.visited = 1;
+    Unlink(face);
+    for (DWORD k = 0; k < 3; ++k) {
+      const DWORD g = n.neighbour[k];
+      if (!Usable(g)) continue;
+      Unlink(g);
+      --nodes_[g].degree;
+      PushFront(g);
+    }
+  }
+
+ private:
+  void PushFront(DWORD f) {
+    FaceNode& n = nodes_[f];
+    DWORD& head = head_[n.degree];
+    n.prev = kNone;
+    n.next = head;
+    if (head != kNone) nodes_[head].prev = f;
+    head = f;
+  }
+  void Unlink(DWORD f) {
+    FaceNode& n = nodes_[f];
+    if (n.prev != kNone) {
+      nodes_[n.prev].next = n.next;
+    } else {
+      head_[n.degree] = n.next;
+    }
+    if (n.next != kNone) nodes_[n.next].prev = n.prev;
+    n.prev = n.next = kNone;
+  }
+
+  std::vector<FaceNode>& nodes_;
+  FaceRange range_;
+  DWORD head_[4] = {kNone, kNone, kNone, kNone};
+};
+
+// The edge of `g` whose local neighbour is `f`.
+DWORD EdgeTo(const std::vector<FaceNode>& nodes, DWORD g, DWORD f) {
+  for (DWORD k = 0; k < 3; ++k)
+    if (nodes[g].neighbour[k] == f) return k;
+  return 0;
+}
+
+}  // namespace
+
+std::vector<DWORD> LocalAdjacency(const std::vector<DWORD>& indices, const std::vector<DWORD>& sortedToOriginal,
+                                  const std::vector<DWORD>& originalToSorted, const DWORD* adjacency,
+                                  const std::vector<FaceRange>& ranges) {
+  std::vector<DWORD> local(indices.size(), kNone);
+  for (const FaceRange& range : ranges) {
+    for (DWORD f = range.first; f < range.first + range.count; ++f) {
+      const DWORD original = sortedToOriginal[f];
+      DWORD candidate[3];
+      for (DWORD k = 0; k < 3; ++k) {
+        const DWORD n = adjacency[size_t{original} * 3 + k];
+        const DWORD g = n == kNone ? kNone : originalToSorted[n];
+        candidate[k] = g != kNone && g >= range.first && g < range.first + range.count ? g : kNone;
+      }
+      for (DWORD k = 0; k < 3; ++k) {
+        const DWORD g = candidate[k];
+        if (g == kNone || g == f || candidate[(k + 1) % 3] == g || candidate[(k + 2) % 3] == g) continue;
+        const DWORD a = indices[size_t{f} * 3 + k], b = indices[size_t{f} * 3 + (k + 1) % 3];
+        bool reversed = false;
+        for (DWORD c = 0; c < 3 && !reversed; ++c)
+          reversed = indices[size_t{g} * 3 + c] == b && indices[size_t{g} * 3 + (c + 1) % 3] == a;
+        if (reversed) local[size_t{f} * 3 + k] = g;
+      }
+    }
+  }
+  return local;
+}
+
+std::vector<DWORD> StripOrder(const std::vector<DWORD>& local, const std::vector<FaceRange>& ranges) {
+  std::vector<DWORD> order(local.size() / 3, kNone);
+  std::vector<FaceNode> nodes = MakeNodes(nullptr, local);
+  for (const FaceRange& range : ranges) {
+    FaceDegreeQueue queue(nodes, range);
+    DWORD placed = 0;
+    for (DWORD f = queue.NextStart(); f != kNone; f = queue.NextStart()) {
+      while (f != kNone) {
+        queue.Visit(f);
+        order[f] = range.first + placed++;
+        // The unvisited neighbour with the fewest neighbours of its own left.
+        DWORD best = kNone, bestDegree = 0, bestInner = 0;
+        for (DWORD k = 0; k < 3; ++k) {
+          const DWORD g = nodes[f].neighbour[k];
+          if (!queue.Usable(g)) continue;
+          DWORD inner = 4;
+          for (DWORD j = 0; j < 3; ++j) {
+            const DWORD h = nodes[g].neighbour[j];
+            if (queue.Usable(h) && queue.Degree(h) < inner) inner = queue.Degree(h);
+          }
+          if (inner == 4) inner = 0;
+          const DWORD degree = queue.Degree(g);
+          if (best == kNone || degree < bestDegree || (degree == bestDegree && inner < bestInner)) {
+            best = g;
+            bestDegree = degree;
+            bestInner = inner;
+          }
+        }
+        f = best;
+      }
+    }
+  }
+  return order;
+}
+
+namespace {
+
+// A FIFO of post-transform vertices: a lookup scans every slot, a miss
+// replaces the oldest entry.
+class VertexFifo {
+ public:
+  explicit VertexFifo(DWORD size) : slots_(size, kNone) {}
+  void Clear() {
+    std::fill(slots_.begin(), slots_.end(), kNone);
+    next_ = 0;
+  }
+  // True on a miss, which also puts the vertex in.
+  bool Miss(DWORD vertex) {
+    for (DWORD s : slots_)
+      if (s == vertex) return false;
+    slots_[next_] = vertex;
+    next_ = (next_ + 1) % slots_.size();
+    return true;
+  }
+
+ private:
+  std::vector<DWORD> slots_;
+  size_t next_ = 0;
+};
+
+}  // namespace
+
+std::vector<DWORD> VertexCacheOrder(const std::vector<DWORD>& indices, const std::vector<DWORD>& local,
+                                    const std::vector<FaceRange>& ranges, DWORD cacheSize, DWORD magic) {
+  const DWORD N = cacheSize == 0 ? 12 : cacheSize;
+  const long long threshold = static_cast<long long>(N) - magic;
+  std::vector<DWORD> order(local.size() / 3, kNone);
+  VertexFifo fifo(N);
+  std::vector<FaceNode> nodes = MakeNodes(&indices, local);
+  long long misses = 0;
+  DWORD altFace = kNone, altEntry = 0;
+  for (const FaceRange& range : ranges) {
+    fifo.Clear();
+    FaceDegreeQueue queue(nodes, range);
+    DWORD placed = 0;
+    const auto across = [&](DWORD f, DWORD edge) { return nodes[f].neighbour[edge]; };
+    DWORD f = kNone, entry = 0;
+    enum class Step { kStart, kLookAhead, kWalk } step = Step::kStart;
+    for (;;) {
+      if (step == Step::kStart) {
+        f = queue.NextStart();
+        if (f == kNone) break;
+        entry = queue.Usable(across(f, 0)) ? 1 : queue.Usable(across(f, 1)) ? 2 : 0;
+        step = Step::kLookAhead;
+      }
+      if (step == Step::kLookAhead) {
+        if (altFace != kNone) {
+          // How far the walk would run straight on from here.
+          long long count = 1;
+          DWORD g = f, e = entry;
+          for (;;) {
+            const DWORD h = across(g, (e + 2) % 3);
+            if (!queue.Usable(h) || h == f || count > range.count) break;
+            e = EdgeTo(nodes, h, g);
+            g = h;
+            ++count;
+          }
+          if (count + misses - 1 > threshold && queue.Usable(altFace)) {
+            f = altFace;
+            entry = altEntry;
+          }
+          altFace = kNone;
+        }
+        step = Step::kWalk;
+      }
+      // Walk.
+      queue.Visit(f);
+      order[f] = range.first + placed++;
+      for (DWORD k = 0; k < 3; ++k) misses += fifo.Miss(nodes[f].vertex[k]);
+      const DWORD forward = across(f, (entry + 2) % 3);
+      const DWORD side = across(f, (entry + 1) % 3);
+      if (queue.Usable(forward)) {
+        if (queue.Usable(side) && altFace == kNone) {
+          altFace = side;
+          altEntry = EdgeTo(nodes, side, f);
+          misses = 0;
+        }
+        entry = EdgeTo(nodes, forward, f);
+        f = forward;
+        step = Step::kWalk;
+      } else if (queue.Usable(side)) {
+        entry = EdgeTo(nodes, side, f);
+        f = side;
+        step = Step::kLookAhead;
+      } else if (altFace != kNone && queue.Usable(altFace)) {
+        f = altFace;
+        entry = altEntry;
+        altFace = kNone;
+        step = Step::kWalk;
+      } else {
+        altFace = kNone;
+        step = Step::kStart;
+      }
+    }
+  }
+  return order;
+}

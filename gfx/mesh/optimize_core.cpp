@@ -1,0 +1,281 @@
+#include "gfx/mesh/optimize_core.h"
+
+#include <algorithm>
+#include <new>
+#include <unordered_map>
+
+#include "gfx/mesh/face_reorder.h"
+
+namespace {
+
+constexpr DWORD kNone = 0xFFFFFFFFu;
+
+// Flags as the core runs them, or D3DERR_INVALIDCALL. Every refusal comes
+// before anything is changed.
+HRESULT EffectiveFlags(const OptimizeInput& in, DWORD* effective) {
+  DWORD flags = in.flags;
+  if (flags == 0 || (flags & 0x00FFEFFFu) || (in.adjacencyOut && !in.adjacencyIn)) return D3DERR_INVALIDCALL;
+  flags |= GX_MESHOPT_COMPACT;
+  if (flags & (GX_MESHOPT_VERTEXCACHE | GX_MESHOPT_STRIPREORDER)) flags |= GX_MESHOPT_ATTRIBUTESORT;
+  // Without cache information strips are the best there is.
+  if ((flags & GX_MESHOPT_VERTEXCACHE) && in.cacheSize == 0)
+    flags = (flags & ~GX_MESHOPT_VERTEXCACHE) | GX_MESHOPT_STRIPREORDER;
+  const DWORD reorder = flags & (GX_MESHOPT_VERTEXCACHE | GX_MESHOPT_STRIPREORDER);
+  if (reorder == (GX_MESHOPT_VERTEXCACHE | GX_MESHOPT_STRIPREORDER)) return D3DERR_INVALIDCALL;
+  if (reorder && !in.adjacencyIn) return D3DERR_INVALIDCALL;
+  *effective = flags;
+  return S_OK;
+}
+
+HRESULT CheckInput(const OptimizeInput& in) {
+  const size_t faces = in.indices.size() / 3;
+  for (size_t f = 0; f < faces; ++f) {
+    if (in.indices[f * 3] == kNone) continue;
+    for (size_t k = 0; k < 3; ++k)
+      if (in.indices[f * 3 + k] >= in.vertexCount) return GXERR_INVALID_MESH;
+  }
+  if (in.adjacencyIn) {
+    for (size_t i = 0; i < faces * 3; ++i)
+      if (in.adjacencyIn[i] != kNone && in.adjacencyIn[i] >= faces) return D3DERR_INVALIDCALL;
+  }
+  return S_OK;
+}
+
+// Gives every attribute group its own vertices: a vertex used by faces of
+// several ids keeps the first id and gets one duplicate per further id.
+// `source` receives, per duplicate, the vertex it copies.
+HRESULT SplitVertices(std::vector<DWORD>& indices, const std::vector<DWORD>& attributes, DWORD vertexCount,
+                      bool ignoreVerts, std::vector<DWORD>* source) {
+  std::vector<DWORD> owner(vertexCount, kNone);
+  std::vector<BYTE> owned(vertexCount, 0);
+  std::vector<DWORD> chain(vertexCount, kNone);  // next duplicate of a vertex, by vertex number
+  std::vector<DWORD> duplicateId;
+  chain.reserve(size_t{vertexCount} + 256);
+  source->reserve(256);
+  duplicateId.reserve(256);
+  for (size_t f = 0; f < attributes.size(); ++f) {
+    if (indices[f * 3] == kNone) continue;
+    const DWORD id = attributes[f];
+    for (size_t k = 0; k < 3; ++k) {
+      const DWORD v = indices[f * 3 + k];
+      if (!owned[v]) {
+        owned[v] = 1;
+        owner[v] = id;
+        continue;
+      }
+      if (owner[v] == id) continue;
+      DWORD w = chain[v];
+      while (w != kNone && duplicateId[w - vertexCount] != id) w = chain[w];
+      if (w == kNone) {
+        if (ignoreVerts) return GXERR_CANNOT_ATTRIBUTE_SORT;
+        w = vertexCount + static_cast<DWORD>(source->size());
+        source->push_back(v);
+        duplicateId.push_back(id);
+        chain.push_back(chain[v]);
+        chain[v] = w;
+      }
+      indices[f * 3 + k] = w;
+    }
+  }
+  return S_OK;
+}
+
+struct Sorted {
+  std::vector<DWORD> faceOrder;       // sorted position -> face index before
+  std::vector<DWORD> vertexMap;       // vertex (with duplicates) -> new number, kNone when dropped
+  DWORD vertexCount = 0;
+  std::vector<GxAttributeRange> table;
+};
+
+// Compaction and, with `sort`, the attribute sort.
+HRESULT CompactAndSort(const std::vector<DWORD>& indices, const std::vector<DWORD>& attributes, DWORD totalVertices,
+                       DWORD originalVertices, bool sort, bool ignoreVerts,
+                       const std::vector<GxAttributeRange>* oldTable, Sorted* out) {
+  std::vector<DWORD> kept;
+  for (DWORD f = 0; f < attributes.size(); ++f)
+    if (indices[size_t{f} * 3] != kNone) kept.push_back(f);
+  out->vertexMap.assign(totalVertices, kNone);
+
+  if (!sort) {
+    out->faceOrder = kept;
+    if (ignoreVerts) {
+      for (DWORD v = 0; v < originalVertices; ++v) out->vertexMap[v] = v;
+      out->vertexCount = originalVertices;
+      return S_OK;
+    }
+    std::vector<BYTE> used(totalVertices, 0);
+    for (DWORD f : kept)
+      for (size_t k = 0; k < 3; ++k) used[indices[size_t{f} * 3 + k]] = 1;
+    DWORD next = 0;
+    for (DWORD v = 0; v < totalVertices; ++v)
+      if (used[v]) out->vertexMap[v] = next++;
+    out->vertexCount = next;
+    return S_OK;
+  }
+
+  // a. The ids, in table order or ascending.
+  std::vector<DWORD> ids;
+  const bool keepTable = ignoreVerts && oldTable;
+  if (keepTable) {
+    for (const GxAttributeRange& r : *oldTable) ids.push_back(r.AttribId);
+  } else {
+    // Meshes hold few ids, usually in runs: a sorted list that a run skips.
+    DWORD last = kNone;
+    for (DWORD f : kept) {
+      const DWORD id = attributes[f];
+      if (id == last && !ids.empty()) continue;
+      last = id;
+      const auto at = std::lower_bound(ids.begin(), ids.end(), id);
+      if (at == ids.end() || *at != id) ids.insert(at, id);
+    }
+  }
+  std::unordered_map<DWORD, DWORD> groupOf;
+  for (DWORD g = 0; g < ids.size(); ++g) groupOf.emplace(ids[g], g);
+  // b. Faces and vertices per group; a vertex belongs to its first face's group.
+  const size_t groups = ids.size();
+  std::vector<DWORD> faceCount(groups, 0), vertexCount(groups, 0);
+  std::vector<DWORD> vertexGroup(totalVertices, kNone);
+  std::vector<DWORD> faceGroup(kept.size());
+  for (size_t i = 0; i < kept.size(); ++i) {
+    const auto it = groupOf.find(attributes[kept[i]]);
+    if (it == groupOf.end()) return GXERR_CANNOT_ATTRIBUTE_SORT;  // an id the kept table has no entry for
+    const DWORD g = it->second;
+    faceGroup[i] = g;
+    ++faceCount[g];
+    for (size_t k = 0; k < 3; ++k) {
+      const DWORD v = indices[size_t{kept[i]} * 3 + k];
+      if (vertexGroup[v] == kNone) {
+        vertexGroup[v] = g;
+        ++vertexCount[g];
+      }
+    }
+  }
+  // c. The table.
+  out->table.resize(groups);
+  DWORD faceStart = 0, vertexStart = 0;
+  for (size_t g = 0; g < groups; ++g) {
+    out->table[g] = {ids[g], faceStart, faceCount[g], vertexStart, vertexCount[g]};
+    if (keepTable) {
+      out->table[g].VertexStart = (*oldTable)[g].VertexStart;
+      out->table[g].VertexCount = (*oldTable)[g].VertexCount;
+    }
+    faceStart += faceCount[g];
+    vertexStart += vertexCount[g];
+  }
+  // d. Faces group by group, in their order inside a group.
+  std::vector<DWORD> nextFace(groups);
+  for (size_t g = 0; g < groups; ++g) nextFace[g] = out->table[g].FaceStart;
+  out->faceOrder.assign(kept.size(), kNone);
+  for (size_t i = 0; i < kept.size(); ++i) out->faceOrder[nextFace[faceGroup[i]]++] = kept[i];
+  // e. Vertices.
+  if (ignoreVerts) {
+    for (DWORD v = 0; v < totalVertices; ++v) {
+      const DWORD g = vertexGroup[v];
+      if (g != kNone) {
+        const GxAttributeRange& r = out->table[g];
+        if (v < r.VertexStart || v - r.VertexStart >= r.VertexCount) return GXERR_CANNOT_ATTRIBUTE_SORT;
+      }
+    }
+    for (DWORD v = 0; v < originalVertices; ++v) out->vertexMap[v] = v;
+    out->vertexCount = originalVertices;
+  } else {
+    std::vector<DWORD> nextVertex(groups);
+    for (size_t g = 0; g < groups; ++g) nextVertex[g] = out->table[g].VertexStart;
+    for (DWORD v = 0; v < totalVertices; ++v)
+      if (vertexGroup[v] != kNone) out->vertexMap[v] = nextVertex[vertexGroup[v]]++;
+    out->vertexCount = vertexStart;
+  }
+  return S_OK;
+}
+
+}  // namespace
+
+HRESULT OptimizeCore(const OptimizeInput& in, OptimizeResult* out) {
+  DWORD flags = 0;
+  HRESULT hr = EffectiveFlags(in, &flags);
+  if (FAILED(hr)) return hr;
+  if (FAILED(hr = CheckInput(in))) return hr;
+  const bool ignoreVerts = flags & GX_MESHOPT_IGNOREVERTS;
+  const bool sort = flags & GX_MESHOPT_ATTRIBUTESORT;
+  const DWORD faces = static_cast<DWORD>(in.attributes.size());
+  try {
+    // 2. Vertex split.
+    std::vector<DWORD> indices = in.indices;
+    std::vector<DWORD> duplicateSource;
+    if (sort && FAILED(hr = SplitVertices(indices, in.attributes, in.vertexCount, ignoreVerts, &duplicateSource)))
+      return hr;
+    const DWORD totalVertices = in.vertexCount + static_cast<DWORD>(duplicateSource.size());
+    // 3-5. Compaction and attribute sort.
+    Sorted sorted;
+    if (FAILED(hr = CompactAndSort(indices, in.attributes, totalVertices, in.vertexCount, sort, ignoreVerts, in.table,
+                                   &sorted)))
+      return hr;
+    // 6. The sorted faces under the new vertex numbers.
+    const DWORD keptFaces = static_cast<DWORD>(sorted.faceOrder.size());
+    std::vector<DWORD> newIndices(size_t{keptFaces} * 3);
+    for (size_t s = 0; s < keptFaces; ++s)
+      for (size_t k = 0; k < 3; ++k) newIndices[s * 3 + k] = sorted.vertexMap[indices[size_t{sorted.faceOrder[s]} * 3 + k]];
+    std::vector<DWORD> faceOrder = std::move(sorted.faceOrder);
+    std::vector<DWORD> vertexMap = std::move(sorted.vertexMap);
+
+    // 7. Reordering inside each group, then vertices by first use.
+    if (flags & (GX_MESHOPT_VERTEXCACHE | GX_MESHOPT_STRIPREORDER)) {
+      std::vector<FaceRange> ranges;
+      for (const GxAttributeRange& r : sorted.table) ranges.push_back({r.FaceStart, r.FaceCount});
+      std::vector<DWORD> originalToSorted(faces, kNone);
+      for (DWORD s = 0; s < keptFaces; ++s) originalToSorted[faceOrder[s]] = s;
+      const std::vector<DWORD> local = LocalAdjacency(newIndices, faceOrder, originalToSorted, in.adjacencyIn, ranges);
+      const std::vector<DWORD> position =
+          (flags & GX_MESHOPT_VERTEXCACHE)
+              ? VertexCacheOrder(newIndices, local, ranges, in.cacheSize, in.cacheMagic)
+              : StripOrder(local, ranges);
+      std::vector<DWORD> reorderedFaces(keptFaces);
+      std::vector<DWORD> reorderedIndices(newIndices.size());
+      for (DWORD s = 0; s < keptFaces; ++s) {
+        reorderedFaces[position[s]] = faceOrder[s];
+        std::copy_n(&newIndices[size_t{s} * 3], 3, &reorderedIndices[size_t{position[s]} * 3]);
+      }
+      faceOrder = std::move(reorderedFaces);
+      newIndices = std::move(reorderedIndices);
+      if (!ignoreVerts) {
+        std::vector<DWORD> firstUse(sorted.vertexCount, kNone);
+        DWORD next = 0;
+        for (DWORD& v : newIndices) {
+          if (firstUse[v] == kNone) firstUse[v] = next++;
+          v = firstUse[v];
+        }
+        for (DWORD& v : vertexMap)
+          if (v != kNone) v = firstUse[v];
+      }
+    }
+
+    // 8-9. What moved.
+    out->ignoreVerts = ignoreVerts;
+    out->duplicated = !duplicateSource.empty();
+    out->vertexCount = sorted.vertexCount;
+    out->vertexRemap.assign(totalVertices, kNone);
+    for (DWORD v = 0; v < totalVertices; ++v) {
+      if (vertexMap[v] == kNone) continue;
+      out->vertexRemap[vertexMap[v]] = v < in.vertexCount ? v : duplicateSource[v - in.vertexCount];
+    }
+    out->attributes.resize(keptFaces);
+    for (DWORD i = 0; i < keptFaces; ++i) out->attributes[i] = in.attributes[faceOrder[i]];
+    out->indices = std::move(newIndices);
+    out->sorted = sort;
+    out->table = std::move(sorted.table);
+    if (in.adjacencyOut) {
+      std::vector<DWORD> newOf(faces, kNone);
+      for (DWORD i = 0; i < keptFaces; ++i) newOf[faceOrder[i]] = i;
+      out->adjacency.resize(size_t{keptFaces} * 3);
+      for (DWORD i = 0; i < keptFaces; ++i)
+        for (size_t k = 0; k < 3; ++k) {
+          const DWORD n = in.adjacencyIn[size_t{faceOrder[i]} * 3 + k];
+          out->adjacency[size_t{i} * 3 + k] = n == kNone ? kNone : newOf[n];
+        }
+    }
+    out->faceRemap = std::move(faceOrder);
+  } catch (const std::bad_alloc&) {
+    return E_OUTOFMEMORY;
+  }
+  return S_OK;
+}

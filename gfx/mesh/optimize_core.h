@@ -1,0 +1,36 @@
+// The optimizer's core on plain arrays: vertex split for the attribute sort,
+// compaction, attribute sort, face reordering, and the maps that say what
+// moved. The mesh object copies its buffers in and applies the result.
+#pragma once
+
+#include <vector>
+
+#include "gfx/mesh/gx_mesh.h"
+
+struct OptimizeInput {
+  DWORD flags = 0;  // GX_MESHOPT_ bits
+  DWORD vertexCount = 0;
+  std::vector<DWORD> indices;     // three per face; a removed face holds 0xFFFFFFFF first
+  std::vector<DWORD> attributes;  // one per face
+  const std::vector<GxAttributeRange>* table = nullptr;  // the valid attribute table, or null
+  const DWORD* adjacencyIn = nullptr;
+  bool adjacencyOut = false;
+  DWORD cacheSize = 0;
+  DWORD cacheMagic = 0;
+};
+
+struct OptimizeResult {
+  std::vector<DWORD> indices;     // the new faces
+  std::vector<DWORD> attributes;
+  std::vector<DWORD> faceRemap;   // per new face, its index before
+  std::vector<DWORD> vertexRemap; // per vertex slot (old vertices and duplicates): the source, 0xFFFFFFFF beyond
+  DWORD vertexCount = 0;          // vertices after the operation
+  bool duplicated = false;
+  bool ignoreVerts = false;
+  bool sorted = false;
+  std::vector<GxAttributeRange> table;
+  std::vector<DWORD> adjacency;   // when asked for
+};
+
+// Runs the whole core; on failure nothing of the input has been applied.
+HRESULT OptimizeCore(const OptimizeInput& in, OptimizeResult* out);

@@ -1,0 +1,450 @@
+// Reading one Mesh data object and its children into working records. Every
+// count and index from the file is checked against the data it came with.
+#include <clocale>
+#include <cstring>
+#include <new>
+#include <stdexcept>
+#include <string>
+
+#include "com_ptr.h"
+#include "dxfile.h"
+#include "gfx/mesh/vertex_layout.h"
+#include "gfx/mesh/xfile_mesh_records.h"
+#include "gfx/mesh/xfile_templates.h"
+
+namespace xfile_mesh {
+namespace {
+
+// Numbers in X data use "." whatever the process locale says: the numeric
+// category is "C" while a mesh is read, and put back afterwards.
+class NumericLocaleGuard {
+ public:
+  NumericLocaleGuard() {
+    const char* current = std::setlocale(LC_NUMERIC, nullptr);
+    if (current != nullptr && std::strcmp(current, "C") != 0) {
+      saved_ = current;
+      switched_ = std::setlocale(LC_NUMERIC, "C") != nullptr;
+    }
+  }
+  ~NumericLocaleGuard() {
+    if (switched_) std::setlocale(LC_NUMERIC, saved_.c_str());
+  }
+  NumericLocaleGuard(const NumericLocaleGuard&) = delete;
+  NumericLocaleGuard& operator=(const NumericLocaleGuard&) = delete;
+
+ private:
+  std::string saved_;
+  bool switched_ = false;
+};
+
+// Bounds-checked reads from an object's data.
+class DataReader {
+ public:
+  DataReader(const void* data, DWORD size) : p_(static_cast<const uint8_t*>(data)), size_(size) {}
+  bool Has(uint64_t bytes) const { return bytes <= size_ - at_; }
+  bool Dword(DWORD* v) { return Copy(v, 4); }
+  bool Float(float* v) { return Copy(v, 4); }
+  bool Vector(GxVector3* v) { return Copy(&v->x, 4) && Copy(&v->y, 4) && Copy(&v->z, 4); }
+  bool Pointer(const char** v) { return Copy(v, sizeof(*v)); }
+  bool Skip(uint64_t bytes) {
+    if (!Has(bytes)) return false;
+    at_ += static_cast<DWORD>(bytes);
+    return true;
+  }
+  DWORD Offset() const { return at_; }
+  bool AtEnd() const { return at_ == size_; }
+  const uint8_t* Here() const { return p_ + at_; }
+
+ private:
+  bool Copy(void* out, DWORD bytes) {
+    if (!Has(bytes)) return false;
+    std::memcpy(out, p_ + at_, bytes);
+    at_ += bytes;
+    return true;
+  }
+  const uint8_t* p_;
+  DWORD size_;
+  DWORD at_ = 0;
+};
+
+HRESULT DataOf(IDirectXFileData* object, DataReader* reader) {
+  DWORD size = 0;
+  void* data = nullptr;
+  if (HRESULT hr = object->GetData(nullptr, &size, &data); FAILED(hr)) return hr;
+  *reader = DataReader(data, size);
+  return S_OK;
+}
+
+// The next child that is a data object, a reference resolved when `resolve`;
+// S_FALSE when there are no more.
+HRESULT NextChild(IDirectXFileData* parent, bool resolve, ComPtr<IDirectXFileData>* child) {
+  for (;;) {
+    ComPtr<IDirectXFileObject> object;
+    if (FAILED(parent->GetNextObject(object.ReleaseAndGetAddressOf()))) return S_FALSE;
+    if (SUCCEEDED(object->QueryInterface(IID_IDirectXFileData, reinterpret_cast<void**>(child->ReleaseAndGetAddressOf())))) {
+      return S_OK;
+    }
+    if (!resolve) continue;
+    ComPtr<IDirectXFileDataReference> ref;
+    if (SUCCEEDED(object->QueryInterface(IID_IDirectXFileDataReference, reinterpret_cast<void**>(ref.ReleaseAndGetAddressOf())))) {
+      return ref->Resolve(child->ReleaseAndGetAddressOf());
+    }
+  }
+}
+
+bool TypeIs(IDirectXFileData* object, const GUID& id) {
+  const GUID* type = nullptr;
+  return SUCCEEDED(object->GetType(&type)) && type != nullptr && IsEqualGUID(*type, id);
+}
+
+// The faces of the Mesh: where each starts in the data and how many indices it has.
+struct FaceList {
+  std::vector<DWORD> start;  // offset of the first index
+  std::vector<DWORD> count;
+};
+
+class MeshReader {
+ public:
+  MeshReader(MeshRecords& r) : r_(r) {}
+
+  HRESULT Read(IDirectXFileData* mesh);
+
+ private:
+  HRESULT Geometry(DataReader& data);
+  HRESULT TextureCoords(IDirectXFileData* child);
+  HRESULT VertexColors(IDirectXFileData* child);
+  HRESULT Normals(IDirectXFileData* child);
+  HRESULT Duplicates(IDirectXFileData* child);
+  HRESULT Adjacency(IDirectXFileData* child);
+  HRESULT MaterialList(IDirectXFileData* child);
+  HRESULT Material(IDirectXFileData* child, MaterialRecord* out);
+  HRESULT FvfData(IDirectXFileData* child);
+  HRESULT VertexFormat();
+
+  MeshRecords& r_;
+  DWORD fileVertices_ = 0;
+  FaceList faces_;
+  std::vector<DWORD> firstTriangle_;  // per face
+  const uint8_t* faceData_ = nullptr;
+};
+
+DWORD IndexAt(const uint8_t* base, DWORD offset, DWORD i) {
+  DWORD v;
+  std::memcpy(&v, base + offset + 4 * i, 4);
+  return v;
+}
+
+HRESULT MeshReader::Read(IDirectXFileData* mesh) {
+  DataReader data(nullptr, 0);
+  if (HRESULT hr = DataOf(mesh, &data); FAILED(hr)) return hr;
+  if (HRESULT hr = Geometry(data); hr != S_OK) return hr;
+  ComPtr<IDirectXFileData> child;
+  while (NextChild(mesh, false, &child) == S_OK) {
+    HRESULT hr = S_OK;
+    if (TypeIs(child.Get(), kTidMeshTextureCoords)) {
+      hr = TextureCoords(child.Get());
+    } else if (TypeIs(child.Get(), kTidMeshVertexColors)) {
+      hr = VertexColors(child.Get());
+    } else if (TypeIs(child.Get(), kTidMeshNormals)) {
+      hr = Normals(child.Get());
+    } else if (TypeIs(child.Get(), kTidVertexDuplicationIndices)) {
+      hr = Duplicates(child.Get());
+    } else if (TypeIs(child.Get(), kTidFaceAdjacency)) {
+      hr = Adjacency(child.Get());
+    } else if (TypeIs(child.Get(), kTidMeshMaterialList)) {
+      hr = MaterialList(child.Get());
+    } else if (TypeIs(child.Get(), kTidFVFData)) {
+      hr = FvfData(child.Get());
+    }
+    if (FAILED(hr)) return hr;
+  }
+  if (!r_.hasNormals) {
+    for (TriangleRecord& t : r_.triangles) {
+      t.needsNormal = true;
+      t.smoothing = 1;
+    }
+  }
+  return VertexFormat();
+}
+
+HRESULT MeshReader::Geometry(DataReader& data) {
+  DWORD nVertices = 0;
+  if (!data.Dword(&nVertices)) return E_FAIL;
+  if (!data.Has(uint64_t{nVertices} * 12 + 4)) return E_FAIL;
+  const uint8_t* vertexData = data.Here();
+  data.Skip(uint64_t{nVertices} * 12);
+  DWORD nFaces = 0;
+  data.Dword(&nFaces);
+  if (nVertices == 0 || nFaces == 0) return GXERR_EMPTY_MESH;
+  if (!data.Has(uint64_t{nFaces} * 4)) return E_FAIL;
+  fileVertices_ = nVertices;
+  faceData_ = data.Here() - data.Offset();
+  faces_.start.reserve(nFaces);
+  faces_.count.reserve(nFaces);
+  uint64_t triangles = 0;
+  for (DWORD f = 0; f < nFaces; ++f) {
+    DWORD n = 0;
+    if (!data.Dword(&n) || n < 3) return E_FAIL;
+    faces_.start.push_back(data.Offset());
+    faces_.count.push_back(n);
+    if (!data.Skip(uint64_t{n} * 4)) return E_FAIL;
+    triangles += n - 2;
+  }
+  if (!data.AtEnd()) return E_FAIL;
+
+  r_.vertices.resize(nVertices);
+  for (DWORD i = 0; i < nVertices; ++i) {
+    VertexRecord& v = r_.vertices[i];
+    std::memcpy(&v.position, vertexData + 12 * i, 12);
+    v.representative = v.ringNext = v.fileIndex = i;
+  }
+  r_.triangles.resize(static_cast<size_t>(triangles));
+  firstTriangle_.resize(nFaces);
+  size_t t = 0;
+  for (DWORD f = 0; f < nFaces; ++f) {
+    firstTriangle_[f] = static_cast<DWORD>(t);
+    const DWORD i0 = IndexAt(faceData_, faces_.start[f], 0);
+    for (DWORD k = 1; k + 1 < faces_.count[f]; ++k, ++t) {
+      TriangleRecord& tri = r_.triangles[t];
+      tri.v[0] = i0;
+      tri.v[1] = IndexAt(faceData_, faces_.start[f], k);
+      tri.v[2] = IndexAt(faceData_, faces_.start[f], k + 1);
+      for (DWORD c : tri.v) {
+        if (c >= nVertices) return E_FAIL;
+      }
+    }
+  }
+  return S_OK;
+}
+
+HRESULT MeshReader::TextureCoords(IDirectXFileData* child) {
+  DataReader data(nullptr, 0);
+  if (HRESULT hr = DataOf(child, &data); FAILED(hr)) return hr;
+  DWORD n = 0;
+  if (!data.Dword(&n) || n != fileVertices_ || !data.Has(uint64_t{n} * 8)) return E_FAIL;
+  for (DWORD i = 0; i < n; ++i) {
+    data.Float(&r_.vertices[i].u);
+    data.Float(&r_.vertices[i].v);
+  }
+  r_.hasTexCoords = true;
+  return S_OK;
+}
+
+float Quantized(float value) {
+  if (value >= 1.0f) return 1.0f;
+  if (value <= 0.0f) return 0.0f;
+  return static_cast<float>(static_cast<int>(value * 255.0f + 0.5f)) / 255.0f;
+}
+
+HRESULT MeshReader::VertexColors(IDirectXFileData* child) {
+  DataReader data(nullptr, 0);
+  if (HRESULT hr = DataOf(child, &data); FAILED(hr)) return hr;
+  DWORD n = 0;
+  if (!data.Dword(&n) || !data.Has(uint64_t{n} * 20)) return E_FAIL;
+  for (DWORD i = 0; i < n; ++i) {
+    DWORD index = 0;
+    float rgba[4];
+    data.Dword(&index);
+    for (float& c : rgba) data.Float(&c);
+    if (index >= fileVertices_) return E_FAIL;
+    for (int c = 0; c < 4; ++c) r_.vertices[index].color[c] = Quantized(rgba[c]);
+  }
+  r_.hasColors = true;
+  return S_OK;
+}
+
+HRESULT MeshReader::Normals(IDirectXFileData* child) {
+  DataReader data(nullptr, 0);
+  if (HRESULT hr = DataOf(child, &data); FAILED(hr)) return hr;
+  DWORD nNormals = 0;
+  if (!data.Dword(&nNormals) || !data.Has(uint64_t{nNormals} * 12)) return E_FAIL;
+  std::vector<GxVector3> normals(nNormals);
+  for (GxVector3& n : normals) data.Vector(&n);
+  DWORD nFaceNormals = 0;
+  if (!data.Dword(&nFaceNormals) || nFaceNormals != faces_.count.size()) return E_FAIL;
+  std::vector<CornerRecord> corners;
+  corners.reserve(r_.triangles.size() * 3);
+  for (DWORD f = 0; f < nFaceNormals; ++f) {
+    DWORD n = 0;
+    if (!data.Dword(&n) || n < 3 || n != faces_.count[f] || !data.Has(uint64_t{n} * 4)) return E_FAIL;
+    std::vector<DWORD> indices(n);
+    for (DWORD& i : indices) {
+      data.Dword(&i);
+      if (i >= nNormals) return E_FAIL;
+    }
+    // The same fan as the face's triangles: corner k of triangle j uses fan index 0, j+1, j+2.
+    for (DWORD j = 0; j + 2 < n; ++j) {
+      const DWORD triangle = firstTriangle_[f] + j;
+      const DWORD fan[3] = {0, j + 1, j + 2};
+      for (int c = 0; c < 3; ++c) {
+        CornerRecord corner;
+        corner.vertex = r_.triangles[triangle].v[c];
+        corner.triangle = triangle;
+        corner.hasNormal = true;
+        corner.normal = normals[indices[fan[c]]];
+        corners.push_back(corner);
+      }
+    }
+  }
+  r_.corners = std::move(corners);
+  r_.hasNormals = true;
+  return S_OK;
+}
+
+HRESULT MeshReader::Duplicates(IDirectXFileData* child) {
+  DataReader data(nullptr, 0);
+  if (HRESULT hr = DataOf(child, &data); FAILED(hr)) return hr;
+  DWORD nIndices = 0, nOriginal = 0;
+  if (!data.Dword(&nIndices) || !data.Dword(&nOriginal)) return E_FAIL;
+  if (nIndices != fileVertices_ || nOriginal > nIndices) return D3DERR_INVALIDCALL;
+  if (!data.Has(uint64_t{nIndices} * 4)) return E_FAIL;
+  // A second block replaces the first: start again from single-vertex rings.
+  for (DWORD i = 0; i < nIndices; ++i) r_.vertices[i].representative = r_.vertices[i].ringNext = i;
+  for (DWORD i = 0; i < nIndices; ++i) {
+    DWORD rep = 0;
+    data.Dword(&rep);
+    if (rep >= fileVertices_) return E_FAIL;
+    r_.vertices[i].representative = rep;
+    if (rep != i) {
+      r_.vertices[i].ringNext = r_.vertices[rep].ringNext;
+      r_.vertices[rep].ringNext = i;
+    }
+  }
+  for (DWORD i = 0; i < nIndices; ++i) {
+    const DWORD rep = r_.vertices[i].representative;
+    if (r_.vertices[rep].representative != rep) return D3DERR_INVALIDCALL;
+  }
+  r_.hasDuplicates = true;
+  return S_OK;
+}
+
+HRESULT MeshReader::Adjacency(IDirectXFileData* child) {
+  DataReader data(nullptr, 0);
+  if (HRESULT hr = DataOf(child, &data); FAILED(hr)) return hr;
+  DWORD n = 0;
+  if (!data.Dword(&n)) return E_FAIL;
+  if (uint64_t{n} != uint64_t{r_.triangles.size()} * 3) return D3DERR_INVALIDCALL;
+  if (!data.Has(uint64_t{n} * 4)) return E_FAIL;
+  std::vector<DWORD> adjacency(n);
+  for (DWORD& a : adjacency) {
+    data.Dword(&a);
+    // A neighbour that does not exist would be read out of bounds when faces are renumbered.
+    if (a != kNoIndex && a >= r_.triangles.size()) return E_FAIL;
+  }
+  r_.adjacency = std::move(adjacency);
+  r_.hasAdjacency = true;
+  return S_OK;
+}
+
+HRESULT MeshReader::Material(IDirectXFileData* object, MaterialRecord* out) {
+  DataReader data(nullptr, 0);
+  if (HRESULT hr = DataOf(object, &data); FAILED(hr)) return hr;
+  float c[11];  // faceColor rgba, power, specularColor rgb, emissiveColor rgb
+  for (float& v : c) {
+    if (!data.Float(&v)) return E_FAIL;
+  }
+  D3DMATERIAL8& m = out->material;
+  m.Diffuse = {c[0], c[1], c[2], c[3]};
+  m.Power = c[4];
+  m.Specular = {c[5], c[6], c[7], 1.0f};
+  m.Emissive = {c[8], c[9], c[10], 1.0f};
+  m.Ambient = {0, 0, 0, 1.0f};
+  ComPtr<IDirectXFileData> child;
+  for (;;) {
+    const HRESULT hr = NextChild(object, true, &child);
+    if (hr == S_FALSE) break;
+    if (FAILED(hr)) return hr;
+    if (!TypeIs(child.Get(), kTidTextureFilename)) continue;
+    DataReader name(nullptr, 0);
+    if (HRESULT nhr = DataOf(child.Get(), &name); FAILED(nhr)) return nhr;
+    const char* text = nullptr;
+    if (!name.Pointer(&text)) return E_FAIL;
+    out->hasTexture = text != nullptr;
+    out->texture = text != nullptr ? text : "";
+  }
+  return S_OK;
+}
+
+HRESULT MeshReader::MaterialList(IDirectXFileData* child) {
+  DataReader data(nullptr, 0);
+  if (HRESULT hr = DataOf(child, &data); FAILED(hr)) return hr;
+  DWORD nMaterials = 0, nFaceIndexes = 0;
+  if (!data.Dword(&nMaterials) || !data.Dword(&nFaceIndexes) || !data.Has(uint64_t{nFaceIndexes} * 4)) return E_FAIL;
+  if (nMaterials == 0) return S_OK;
+  const DWORD nFaces = static_cast<DWORD>(faces_.count.size());
+  std::vector<DWORD> materialOfTriangle(r_.triangles.size(), 0);
+  for (DWORD f = 0; f < nFaceIndexes; ++f) {
+    DWORD material = 0;
+    data.Dword(&material);
+    if (material >= nMaterials) return E_FAIL;
+    if (f >= nFaces) continue;
+    for (DWORD j = 0; j + 2 < faces_.count[f]; ++j) materialOfTriangle[firstTriangle_[f] + j] = material;
+  }
+  std::vector<MaterialRecord> materials;
+  ComPtr<IDirectXFileData> object;
+  for (;;) {
+    const HRESULT hr = NextChild(child, true, &object);
+    if (hr == S_FALSE) break;
+    if (FAILED(hr)) return hr;
+    if (!TypeIs(object.Get(), kTidMaterial)) continue;
+    MaterialRecord record;
+    if (HRESULT mhr = Material(object.Get(), &record); FAILED(mhr)) return mhr;
+    materials.push_back(std::move(record));
+  }
+  if (materials.size() != nMaterials) return E_FAIL;
+  for (size_t t = 0; t < r_.triangles.size(); ++t) {
+    r_.triangles[t].material = r_.triangles[t].attribute = materialOfTriangle[t];
+    r_.triangles[t].hasAttribute = true;
+  }
+  r_.materials = std::move(materials);
+  return S_OK;
+}
+
+HRESULT MeshReader::FvfData(IDirectXFileData* child) {
+  DataReader data(nullptr, 0);
+  if (HRESULT hr = DataOf(child, &data); FAILED(hr)) return hr;
+  DWORD fvf = 0, nDWords = 0;
+  if (!data.Dword(&fvf) || !data.Dword(&nDWords) || !data.Has(uint64_t{nDWords} * 4)) return E_FAIL;
+  // A format without a position still places its vertices by the Mesh's positions.
+  if ((fvf & D3DFVF_POSITION_MASK) == 0) fvf |= D3DFVF_XYZ;
+  const VertexLayout layout = DecodeVertexLayout(fvf);
+  const DWORD blockSize = static_cast<DWORD>(uint64_t{nDWords} * 4 / fileVertices_);
+  // Each vertex's block holds the format's elements after the position.
+  if (layout.vertexSize < 12 || blockSize < layout.vertexSize - 12) return E_FAIL;
+  r_.fvfData.assign(data.Here(), data.Here() + uint64_t{nDWords} * 4);
+  r_.fvfDataFvf = fvf;
+  r_.fvfBlockSize = blockSize;
+  r_.hasFvfData = true;
+  return S_OK;
+}
+
+HRESULT MeshReader::VertexFormat() {
+  DWORD fvf = r_.hasFvfData ? r_.fvfDataFvf : D3DFVF_XYZ;
+  if (r_.hasNormals) fvf |= D3DFVF_NORMAL;
+  if (r_.hasColors) fvf |= D3DFVF_DIFFUSE;
+  if (r_.hasTexCoords) {
+    const DWORD sets = (fvf & D3DFVF_TEXCOUNT_MASK) >> D3DFVF_TEXCOUNT_SHIFT;
+    if (sets >= 8) return D3DERR_INVALIDCALL;
+    // Set 0 becomes two floats; the FVFData's sets and their size codes move up by one.
+    const DWORD sizeCodes = (fvf >> 16) & 0xFFFF;
+    fvf = (fvf & 0xFFFF & ~D3DFVF_TEXCOUNT_MASK) | ((sets + 1) << D3DFVF_TEXCOUNT_SHIFT) | ((sizeCodes << 2) << 16);
+  }
+  r_.fvf = fvf;
+  return S_OK;
+}
+
+}  // namespace
+
+HRESULT ReadMeshObject(IDirectXFileData* data, MeshRecords* records) {
+  NumericLocaleGuard locale;
+  try {
+    MeshReader reader(*records);
+    return reader.Read(data);
+  } catch (const std::bad_alloc&) {
+    return E_OUTOFMEMORY;
+  } catch (const std::length_error&) {
+    return E_OUTOFMEMORY;
+  }
+}
+
+}  // namespace xfile_mesh
