@@ -2,8 +2,8 @@
 // projection of each frame, and the viewpoint commands.
 #include "app/app_globals.h"
 #include "app/camera.h"
+#include "app/globe_model.h"
 #include "app/input_devices.h"
-#include "app/scene_standins.h"
 #include "app/simulator_app.h"
 #include "app/vector_ops.h"
 

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "app/app_globals.h"
 #include "app/scene_texture.h"
 
 void GlobeTextureCoordinates(float radius, float pi, float x, float y, float z, float* u, float* v) {
@@ -21,3 +22,5 @@ void GlobeModel::SetMaterial(float r, float g, float b, float a, float power) {
 HRESULT GlobeModel::LoadTexture(const char* path, IDirect3DDevice8* device) {
   return LoadSceneTexture(device, path, &texture);
 }
+
+float GlobeBoundRadius() { return globe ? globe->boundRadius : 1.0f; }

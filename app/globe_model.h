@@ -27,3 +27,7 @@ class GlobeModel : public PlacedModel {
 // around the z axis from +y, in (-0.5, 0.5]; v is 0 at the +z pole and 1 at
 // the -z pole for radius 1.
 void GlobeTextureCoordinates(float radius, float pi, float x, float y, float z, float* u, float* v);
+
+// Bounding radius of the globe's mesh, which limits how close the camera may
+// come; 1 while there is no globe.
+float GlobeBoundRadius();

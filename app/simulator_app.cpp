@@ -5,7 +5,7 @@
 #include "app/app_globals.h"
 #include "app/input_devices.h"
 #include "app/resources/resource_ids.h"
-#include "app/scene_standins.h"
+#include "app/screen_text.h"
 #include "app/trampolines.h"
 #include "app/vector_ops.h"
 

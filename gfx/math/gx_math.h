@@ -72,11 +72,14 @@ inline GxMatrix* GxMatrixTranslation(GxMatrix* out, float x, float y, float z);
 inline GxMatrix* GxMatrixRotationX(GxMatrix* out, float angle);
 inline GxMatrix* GxMatrixRotationY(GxMatrix* out, float angle);
 inline GxMatrix* GxMatrixRotationZ(GxMatrix* out, float angle);
+// The axis is normalised with GxVec3Normalize: an axis that the live set counts
+// as zero gives cos a on the diagonal (and the quaternion (0, 0, 0, cos a/2)).
 inline GxMatrix* GxMatrixRotationAxis(GxMatrix* out, const GxVector3* axis, float angle);
 inline GxMatrix* GxMatrixRotationQuaternion(GxMatrix* out, const GxQuaternion* q);
 inline GxMatrix* GxMatrixRotationYawPitchRoll(GxMatrix* out, float yaw, float pitch, float roll);
-// Scaling (about scalingCenter, in the frame of scalingRotation), then rotation
-// about rotationCenter, then translation; every input may be null.
+// Scaling (in the frame of scalingRotation, about scalingCenter; the centre
+// counts only together with a scaling rotation), then rotation about
+// rotationCenter, then translation; every input may be null.
 inline GxMatrix* GxMatrixTransformation(GxMatrix* out, const GxVector3* scalingCenter, const GxQuaternion* scalingRotation,
                                  const GxVector3* scaling, const GxVector3* rotationCenter,
                                  const GxQuaternion* rotation, const GxVector3* translation);

@@ -143,8 +143,10 @@ GxMatrix* MatrixRotationZ(GxMatrix* out, float angle) {
 }
 
 GxMatrix* MatrixRotationAxis(GxMatrix* out, const GxVector3* axis, float angle) {
+  // The live set's normalisation, with that set's zero bound: an axis it
+  // counts as zero leaves cos a on the diagonal.
   GxVector3 n;
-  Vec3Normalize(&n, axis);  // a zero axis stays zero
+  ::GxVec3Normalize(&n, axis);
   const float c = std::cos(angle), s = std::sin(angle), t = 1.0f - c;
   const float x = n.x, y = n.y, z = n.z;
   *out = GxMatrix(t * x * x + c, t * x * y + z * s, t * x * z - y * s, 0,  //
@@ -185,16 +187,17 @@ GxMatrix* MatrixTransformation(GxMatrix* out, const GxVector3* scalingCenter, co
     MatrixTranspose(&rt, &r);
     MatrixMultiply(&m, &rt, &m);
     MatrixMultiply(&m, &m, &r);
-  }
-  if (scalingCenter) {
-    // Scaling about the centre: translate by -c, scale, translate by +c. The
-    // first translation row, scaled, becomes -c·S'.
-    GxVector3 shifted;
-    const GxVector3 negated = -*scalingCenter;
-    Vec3TransformNormal(&shifted, &negated, &m);
-    m._41 += shifted.x + scalingCenter->x;
-    m._42 += shifted.y + scalingCenter->y;
-    m._43 += shifted.z + scalingCenter->z;
+    if (scalingCenter) {
+      // About the centre: translate by -c, scale, translate by +c. The first
+      // translation row, scaled, becomes -c·S'. The centre belongs to the
+      // scaling frame: without a scaling rotation it is ignored.
+      GxVector3 shifted;
+      const GxVector3 negated = -*scalingCenter;
+      Vec3TransformNormal(&shifted, &negated, &m);
+      m._41 += shifted.x + scalingCenter->x;
+      m._42 += shifted.y + scalingCenter->y;
+      m._43 += shifted.z + scalingCenter->z;
+    }
   }
   if (rotation) RotateAbout(m, *rotation, rotationCenter);
   if (translation) {

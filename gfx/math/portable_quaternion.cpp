@@ -148,7 +148,7 @@ GxQuaternion* QuaternionRotationYawPitchRoll(GxQuaternion* out, float yaw, float
 
 GxQuaternion* QuaternionRotationAxis(GxQuaternion* out, const GxVector3* axis, float angle) {
   GxVector3 n;
-  Vec3Normalize(&n, axis);
+  ::GxVec3Normalize(&n, axis);  // the live set's rule, zero bound included
   const float s = std::sin(angle * 0.5f);
   *out = GxQuaternion(n.x * s, n.y * s, n.z * s, std::cos(angle * 0.5f));
   return out;

@@ -2,9 +2,11 @@
 // reflection.
 #pragma once
 
+#include <cfloat>
 #include <cmath>
 
 #include "gfx/math/simd_vector_routines.h"
+#include "gfx/math/wide_inverse.h"
 
 namespace gx_math::simd {
 
@@ -87,12 +89,15 @@ float MatrixDeterminant(const GxMatrix* m) {
 // in place. Only the transposition shuffles (16, and 3 for the determinant):
 // shuffles are what limits this routine's throughput.
 //
-// Singular when the determinant is exactly 0 or not a number; the
+// Singular only when the determinant is exactly 0 or not a number; the
 // determinant is then left unstored. The reciprocal is the refined estimate.
-// One test covers every singular case: the refined reciprocal of 0, of NaN
-// and of infinity is NaN. A denormal determinant, too small for the estimate,
-// gives no finite reciprocal either and counts as singular rather than
-// filling the output with NaN.
+// One test sends every determinant it cannot serve to the cold path: the
+// refined reciprocal of 0, NaN and infinity is NaN, of a denormal infinity or
+// NaN, and of anything above 2^126 zero (the estimate flushes tiny results).
+// That path tells the singular ones from the rest, which it inverts in double
+// precision instead of filling the output with NaN or zeros (see
+// wide_inverse.h; a NaN that only an overflowing intermediate made, in a
+// finite matrix, is not taken for singular).
 template <typename Isa>
 GxMatrix* MatrixInverse(GxMatrix* out, float* determinant, const GxMatrix* m) {
   const MatrixRows r = LoadRows(m);
@@ -117,7 +122,9 @@ GxMatrix* MatrixInverse(GxMatrix* out, float* determinant, const GxMatrix* m) {
   // |M| by expansion along column 0: (m00, m10, m20, m30)·(adjugate row 0).
   const __m128 det = HorizontalSum<Isa>(_mm_mul_ps(Isa::template Permute<GX_SHUFFLE(1, 0, 3, 2)>(v0), row0));
   const __m128 reciprocal = RcpRefined(det);
-  if (!std::isfinite(First(reciprocal))) return nullptr;
+  const float first = First(reciprocal);
+  if (!(std::fabs(first) <= FLT_MAX) || first == 0.0f) [[unlikely]]
+    return InverseBeyondEstimate(out, determinant, m, First(det));
   if (determinant) *determinant = First(det);
   StoreRows(out, {_mm_mul_ps(row0, reciprocal), _mm_mul_ps(row1, reciprocal), _mm_mul_ps(row2, reciprocal),
                   _mm_mul_ps(row3, reciprocal)});

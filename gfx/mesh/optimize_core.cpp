@@ -136,10 +136,16 @@ HRESULT CompactAndSort(const std::vector<DWORD>& indices, const std::vector<DWOR
   std::vector<DWORD> faceCount(groups, 0), vertexCount(groups, 0);
   std::vector<DWORD> vertexGroup(totalVertices, kNone);
   std::vector<DWORD> faceGroup(kept.size());
+  DWORD lastId = kNone, lastGroup = kNone;
   for (size_t i = 0; i < kept.size(); ++i) {
-    const auto it = groupOf.find(attributes[kept[i]]);
-    if (it == groupOf.end()) return GXERR_CANNOT_ATTRIBUTE_SORT;  // an id the kept table has no entry for
-    const DWORD g = it->second;
+    const DWORD id = attributes[kept[i]];
+    if (id != lastId || lastGroup == kNone) {
+      const auto it = groupOf.find(id);
+      if (it == groupOf.end()) return GXERR_CANNOT_ATTRIBUTE_SORT;  // an id the kept table has no entry for
+      lastId = id;
+      lastGroup = it->second;
+    }
+    const DWORD g = lastGroup;
     faceGroup[i] = g;
     ++faceCount[g];
     for (size_t k = 0; k < 3; ++k) {
@@ -190,7 +196,7 @@ HRESULT CompactAndSort(const std::vector<DWORD>& indices, const std::vector<DWOR
 
 }  // namespace
 
-HRESULT OptimizeCore(const OptimizeInput& in, OptimizeResult* out) {
+HRESULT OptimizeCore(OptimizeInput& in, OptimizeResult* out) {
   DWORD flags = 0;
   HRESULT hr = EffectiveFlags(in, &flags);
   if (FAILED(hr)) return hr;
@@ -200,7 +206,7 @@ HRESULT OptimizeCore(const OptimizeInput& in, OptimizeResult* out) {
   const DWORD faces = static_cast<DWORD>(in.attributes.size());
   try {
     // 2. Vertex split.
-    std::vector<DWORD> indices = in.indices;
+    std::vector<DWORD>& indices = in.indices;  // split in place: the input is the core's to change
     std::vector<DWORD> duplicateSource;
     if (sort && FAILED(hr = SplitVertices(indices, in.attributes, in.vertexCount, ignoreVerts, &duplicateSource)))
       return hr;

@@ -32,5 +32,6 @@ struct OptimizeResult {
   std::vector<DWORD> adjacency;   // when asked for
 };
 
-// Runs the whole core; on failure nothing of the input has been applied.
-HRESULT OptimizeCore(const OptimizeInput& in, OptimizeResult* out);
+// Runs the whole core; `in.indices` is used as working space. On failure
+// nothing has been applied to the mesh the input came from.
+HRESULT OptimizeCore(OptimizeInput& in, OptimizeResult* out);

@@ -43,29 +43,29 @@ void ComputeFaceNormals(MeshRecords& r) {
 // copy per distinct normal, the copies kept in the vertex's duplicate ring.
 void AssignCornerNormals(MeshRecords& r) {
   for (VertexRecord& v : r.vertices) v.assigned = false;
-  for (const CornerRecord& corner : r.corners) {
-    TriangleRecord& t = r.triangles[corner.triangle];
-    if (t.v[0] == kNoIndex || !corner.hasNormal) continue;
-    const DWORD rep = r.vertices[corner.vertex].representative;
-    int slot = -1;
-    for (int k = 0; k < 3 && slot < 0; ++k) {
-      if (r.vertices[t.v[k]].representative == rep) slot = k;
-    }
-    if (slot < 0) continue;
+  for (size_t corner = 0; corner < r.corners.index.size(); ++corner) {
+    TriangleRecord& t = r.triangles[corner / 3];
+    if (t.v[0] == kNoIndex) continue;
+    const GxVector3& normal = r.corners.normals[r.corners.index[corner]];
+    // The corner's slot: the first whose vertex shares the corner vertex's
+    // representative (a split vertex keeps the representative of the one it came from).
+    const DWORD rep = r.vertices[t.v[corner % 3]].representative;
+    int slot = 0;
+    while (r.vertices[t.v[slot]].representative != rep) ++slot;
     const DWORD index = t.v[slot];
     VertexRecord& v = r.vertices[index];
     if (!v.assigned) {
-      v.normal = corner.normal;
+      v.normal = normal;
       v.assigned = true;
       continue;
     }
-    if (SameVector(v.normal, corner.normal)) continue;
+    if (SameVector(v.normal, normal)) continue;
     // Another vertex of the ring that already looks exactly like this corner?
     DWORD found = kNoIndex;
     DWORD w = v.ringNext;
     for (size_t steps = 0; steps < r.vertices.size() && w != index; ++steps, w = r.vertices[w].ringNext) {
       const VertexRecord& o = r.vertices[w];
-      if (o.assigned && SameVector(o.normal, corner.normal) && std::memcmp(o.color, v.color, sizeof(v.color)) == 0 &&
+      if (o.assigned && SameVector(o.normal, normal) && std::memcmp(o.color, v.color, sizeof(v.color)) == 0 &&
           o.u == v.u && o.v == v.v) {
         found = w;
         break;
@@ -73,7 +73,7 @@ void AssignCornerNormals(MeshRecords& r) {
     }
     if (found == kNoIndex) {
       VertexRecord copy = v;
-      copy.normal = corner.normal;
+      copy.normal = normal;
       copy.assigned = true;
       found = static_cast<DWORD>(r.vertices.size());
       VertexRecord& repRecord = r.vertices[copy.representative];
@@ -203,7 +203,7 @@ HRESULT Build(MeshRecords& r, DWORD options, IDirect3DDevice8* device, LoadedMes
     bool anyNeeds = false;
     for (const TriangleRecord& t : r.triangles) anyNeeds = anyNeeds || t.needsNormal;
     if (anyNeeds) ComputeFaceNormals(r);
-    if (!r.corners.empty()) AssignCornerNormals(r);
+    if (!r.corners.index.empty()) AssignCornerNormals(r);
   }
   if (r.triangles.size() > 0xFFFE || r.vertices.size() > 0xFFFE) options |= GX_MESH_32BIT;
   DWORD kept = 0;

@@ -55,6 +55,9 @@ bool TypeIs(IDirectXFileData* object, const GUID& id) {
 }
 
 HRESULT TransformVertices(IGxMesh* mesh, const GxMatrix& m) {
+  // Outside any frame the matrix is the identity: the vertices stay exactly as read.
+  const GxMatrix identity = GxMatrix::Identity();
+  if (std::memcmp(&m, &identity, sizeof(m)) == 0) return S_OK;
   const DWORD fvf = mesh->GetVertexFormat();
   const VertexLayout layout = DecodeVertexLayout(fvf);
   BYTE* vertices = nullptr;

@@ -192,20 +192,21 @@ HRESULT MeshReader::Geometry(DataReader& data) {
   }
   if (!data.AtEnd()) return E_FAIL;
 
-  r_.vertices.resize(nVertices);
+  // Each record is made once, in place (these arrays are the bulk of a load's memory traffic).
+  r_.vertices.reserve(nVertices);
   for (DWORD i = 0; i < nVertices; ++i) {
-    VertexRecord& v = r_.vertices[i];
+    VertexRecord& v = r_.vertices.emplace_back();
     std::memcpy(&v.position, vertexData + 12 * i, 12);
     v.representative = v.ringNext = v.fileIndex = i;
   }
-  r_.triangles.resize(static_cast<size_t>(triangles));
+  r_.triangles.reserve(static_cast<size_t>(triangles));
   firstTriangle_.resize(nFaces);
   size_t t = 0;
   for (DWORD f = 0; f < nFaces; ++f) {
     firstTriangle_[f] = static_cast<DWORD>(t);
     const DWORD i0 = IndexAt(faceData_, faces_.start[f], 0);
     for (DWORD k = 1; k + 1 < faces_.count[f]; ++k, ++t) {
-      TriangleRecord& tri = r_.triangles[t];
+      TriangleRecord& tri = r_.triangles.emplace_back();
       tri.v[0] = i0;
       tri.v[1] = IndexAt(faceData_, faces_.start[f], k);
       tri.v[2] = IndexAt(faceData_, faces_.start[f], k + 1);
@@ -258,32 +259,27 @@ HRESULT MeshReader::Normals(IDirectXFileData* child) {
   if (HRESULT hr = DataOf(child, &data); FAILED(hr)) return hr;
   DWORD nNormals = 0;
   if (!data.Dword(&nNormals) || !data.Has(uint64_t{nNormals} * 12)) return E_FAIL;
-  std::vector<GxVector3> normals(nNormals);
-  for (GxVector3& n : normals) data.Vector(&n);
+  CornerNormals corners;
+  corners.normals.resize(nNormals);
+  for (GxVector3& n : corners.normals) data.Vector(&n);
   DWORD nFaceNormals = 0;
   if (!data.Dword(&nFaceNormals) || nFaceNormals != faces_.count.size()) return E_FAIL;
-  std::vector<CornerRecord> corners;
-  corners.reserve(r_.triangles.size() * 3);
+  corners.index.resize(r_.triangles.size() * 3);
   for (DWORD f = 0; f < nFaceNormals; ++f) {
     DWORD n = 0;
     if (!data.Dword(&n) || n < 3 || n != faces_.count[f] || !data.Has(uint64_t{n} * 4)) return E_FAIL;
-    std::vector<DWORD> indices(n);
-    for (DWORD& i : indices) {
-      data.Dword(&i);
-      if (i >= nNormals) return E_FAIL;
+    const uint8_t* indices = data.Here();
+    data.Skip(uint64_t{n} * 4);
+    for (DWORD k = 0; k < n; ++k) {
+      if (IndexAt(indices, 0, k) >= nNormals) return E_FAIL;
     }
-    // The same fan as the face's triangles: corner k of triangle j uses fan index 0, j+1, j+2.
+    // The same fan as the face's triangles: triangle j has fan indices 0, j+1, j+2.
+    const DWORD first = IndexAt(indices, 0, 0);
     for (DWORD j = 0; j + 2 < n; ++j) {
-      const DWORD triangle = firstTriangle_[f] + j;
-      const DWORD fan[3] = {0, j + 1, j + 2};
-      for (int c = 0; c < 3; ++c) {
-        CornerRecord corner;
-        corner.vertex = r_.triangles[triangle].v[c];
-        corner.triangle = triangle;
-        corner.hasNormal = true;
-        corner.normal = normals[indices[fan[c]]];
-        corners.push_back(corner);
-      }
+      DWORD* corner = &corners.index[size_t{firstTriangle_[f] + j} * 3];
+      corner[0] = first;
+      corner[1] = IndexAt(indices, 0, j + 1);
+      corner[2] = IndexAt(indices, 0, j + 2);
     }
   }
   r_.corners = std::move(corners);

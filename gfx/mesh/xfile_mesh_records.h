@@ -39,12 +39,12 @@ struct TriangleRecord {
   uint16_t smoothing = 0;
 };
 
-// One triangle corner with the normal the file gives it.
-struct CornerRecord {
-  DWORD vertex = 0;
-  DWORD triangle = 0;
-  bool hasNormal = false;
-  GxVector3 normal{0, 0, 0};
+// The normals MeshNormals gives the corners: per triangle corner an index
+// into the file's normals (kept compact: a record per corner would be three
+// times the size of the triangles themselves).
+struct CornerNormals {
+  std::vector<GxVector3> normals;
+  std::vector<DWORD> index;  // three per triangle, corner by corner
 };
 
 struct MaterialRecord {
@@ -56,7 +56,7 @@ struct MaterialRecord {
 struct MeshRecords {
   std::vector<VertexRecord> vertices;
   std::vector<TriangleRecord> triangles;
-  std::vector<CornerRecord> corners;
+  CornerNormals corners;
   bool hasTexCoords = false;
   bool hasColors = false;
   bool hasNormals = false;

@@ -1,8 +1,17 @@
-// Integer paths of the blitter between the 8-bit-per-channel ARGB formats:
-// a plain conversion, and linear resampling where every tap of both axes
-// weighs one half (downscales by powers of two). Both compute what the float
-// paths compute for these cases, exactly rounded, without the detour through
-// FloatColor rows; the texture loader's mip chains take them.
+// Fast paths of the blitter between the 8-bit-per-channel ARGB formats: a
+// plain conversion, and linear resampling where every tap of both axes weighs
+// one half (downscales by powers of two). Both give the float paths' bytes,
+// bit for bit, without the detour through FloatColor rows and codecs; the
+// texture loader's mip chains take them.
+//
+// The conversion works on the stored integers: a decoded byte k, encoded
+// again, comes back as k (k * (1/255 as a float), times 255, is within 1e-4 of
+// k, far from the truncation boundary). The halving cannot: the encoder
+// truncates the exact value of (sum of four decoded channels) / 4 * 255 + 0.5,
+// and where the integer sum is 4k + 2 that value sits within rounding error of
+// k + 1, so the float arithmetic decides. It is repeated here in SIMD lanes,
+// the same operations in the same order, one pixel's four channels per
+// register.
 #include <emmintrin.h>
 
 #include <cmath>
@@ -49,14 +58,6 @@ SourceReader MakeReader(const PixelCodec& source) {
   return reader;
 }
 
-// The average of four pixels per channel, rounded half up.
-inline uint32_t Average4(uint32_t a, uint32_t b, uint32_t c, uint32_t d) {
-  constexpr uint32_t kLow = 0x00FF00FFu;
-  const uint32_t rb = (a & kLow) + (b & kLow) + (c & kLow) + (d & kLow) + 0x00020002u;
-  const uint32_t ag = ((a >> 8) & kLow) + ((b >> 8) & kLow) + ((c >> 8) & kLow) + ((d >> 8) & kLow) + 0x00020002u;
-  return ((rb >> 2) & kLow) | (((ag >> 2) & kLow) << 8);
-}
-
 inline uint32_t Load(const uint8_t* row, uint32_t x) {
   uint32_t p;
   std::memcpy(&p, row + size_t{x} * 4, 4);
@@ -84,31 +85,86 @@ inline __m128i ReadFour(const uint8_t* at, const SourceReader& read, __m128i for
   return read.keyed ? _mm_andnot_si128(_mm_cmpeq_epi32(p, key), p) : p;
 }
 
+// ---- the float arithmetic of the linear path, in SIMD lanes ----------------------
+// Lanes hold one pixel's channels in memory order (b, g, r, a); every
+// operation acts on each lane alone, so the order does not matter.
+
+// Channel bytes (as 32-bit lanes) decoded as the codec decodes them.
+inline __m128 Decode(__m128i channels) { return _mm_mul_ps(_mm_cvtepi32_ps(channels), _mm_set1_ps(1.0f / 255.0f)); }
+
+// The linear filter with all four weights 1/2:
+//   0.5 * (0.5 * a0 + 0.5 * a1) + 0.5 * (0.5 * b0 + 0.5 * b1).
+// Halving is exact and commutes with rounding (no value here is near the
+// underflow range), so this is 0.25 * ((a0 + a1) + (b0 + b1)) with the same
+// two roundings of the sums in between, bit for bit.
+inline __m128 HalfWeights(__m128 a0, __m128 a1, __m128 b0, __m128 b1) {
+  return _mm_mul_ps(_mm_add_ps(_mm_add_ps(a0, a1), _mm_add_ps(b0, b1)), _mm_set1_ps(0.25f));
+}
+
+// What the encoder stores for v in [0, 1]: truncate(v * 255 + 0.5) of the
+// exact value (its multiply and add round toward zero). Computed here in the
+// thread's own rounding mode: s = v * 255 + 0.5 can only end on the wrong
+// side of a code boundary by landing exactly on it, so where s is a whole
+// number c the exact test v * 255 >= c - 0.5 decides between c and c - 1. It
+// is made exact as v * 256 - (c - 0.5) >= v: v * 256 is exact, and so is the
+// difference, its operands being within a factor of 2 of each other.
+inline __m128i EncodeExact(__m128 v) {
+  const __m128 s = _mm_add_ps(_mm_mul_ps(v, _mm_set1_ps(255.0f)), _mm_set1_ps(0.5f));
+  const __m128i code = _mm_cvttps_epi32(s);
+  const __m128 whole = _mm_cvtepi32_ps(code);
+  const __m128 onBoundary = _mm_cmpeq_ps(s, whole);
+  const __m128 below =
+      _mm_cmplt_ps(_mm_sub_ps(_mm_mul_ps(v, _mm_set1_ps(256.0f)), _mm_sub_ps(whole, _mm_set1_ps(0.5f))), v);
+  return _mm_add_epi32(code, _mm_castps_si128(_mm_and_ps(onBoundary, below)));  // mask -1: one code down
+}
+
+// Two pixels' bytes (the low 8 bytes of p) as two vectors of 32-bit channels.
+inline void Widen2(__m128i p, __m128i* first, __m128i* second) {
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i words = _mm_unpacklo_epi8(p, zero);
+  *first = _mm_unpacklo_epi16(words, zero);
+  *second = _mm_unpackhi_epi16(words, zero);
+}
+
+// One destination pixel from its four (already read) source pixels.
+inline uint32_t HalvePixel(uint32_t a0, uint32_t a1, uint32_t b0, uint32_t b1) {
+  const auto widen = [](uint32_t p) {
+    return _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(p)), _mm_setzero_si128()),
+                              _mm_setzero_si128());
+  };
+  const __m128i code = EncodeExact(HalfWeights(Decode(widen(a0)), Decode(widen(a1)), Decode(widen(b0)),
+                                               Decode(widen(b1))));
+  const __m128i words = _mm_packs_epi32(code, code);
+  return static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(words, words)));
+}
+
+// Two destination pixels from four source pixels of each row (the low and
+// high halves of r0 and r1), as two vectors of codes.
+inline void HalveTwo(__m128i r0, __m128i r1, __m128i* first, __m128i* second) {
+  __m128i a0, a1, a2, a3, b0, b1, b2, b3;
+  Widen2(r0, &a0, &a1);
+  Widen2(_mm_unpackhi_epi64(r0, r0), &a2, &a3);
+  Widen2(r1, &b0, &b1);
+  Widen2(_mm_unpackhi_epi64(r1, r1), &b2, &b3);
+  *first = EncodeExact(HalfWeights(Decode(a0), Decode(a1), Decode(b0), Decode(b1)));
+  *second = EncodeExact(HalfWeights(Decode(a2), Decode(a3), Decode(b2), Decode(b3)));
+}
+
 // Destination pixels [first, last) of a row that halves its source: pixel x
-// averages source columns 2x - 1 and 2x of both rows, four at a time.
+// filters source columns 2x - 1 and 2x of both rows, four at a time.
 uint32_t HalveRowFour(const uint8_t* row0, const uint8_t* row1, uint8_t* to, uint32_t first, uint32_t last,
                       const SourceReader& read, uint32_t destMask) {
   const __m128i force = _mm_set1_epi32(static_cast<int>(read.forceAlpha));
   const __m128i key = _mm_set1_epi32(static_cast<int>(read.key));
   const __m128i mask = _mm_set1_epi32(static_cast<int>(destMask));
-  const __m128i zero = _mm_setzero_si128();
-  const __m128i two = _mm_set1_epi16(2);
   uint32_t x = first;
   for (; x + 4 <= last; x += 4) {
     const size_t at = (size_t{x} * 2 - 1) * 4;
-    const __m128i a0 = ReadFour(row0 + at, read, force, key), a1 = ReadFour(row0 + at + 16, read, force, key);
-    const __m128i b0 = ReadFour(row1 + at, read, force, key), b1 = ReadFour(row1 + at + 16, read, force, key);
-    // Column sums of the two rows, one pixel per 64-bit half, 16 bits per channel.
-    const __m128i s0 = _mm_add_epi16(_mm_unpacklo_epi8(a0, zero), _mm_unpacklo_epi8(b0, zero));
-    const __m128i s1 = _mm_add_epi16(_mm_unpackhi_epi8(a0, zero), _mm_unpackhi_epi8(b0, zero));
-    const __m128i s2 = _mm_add_epi16(_mm_unpacklo_epi8(a1, zero), _mm_unpacklo_epi8(b1, zero));
-    const __m128i s3 = _mm_add_epi16(_mm_unpackhi_epi8(a1, zero), _mm_unpackhi_epi8(b1, zero));
-    // Neighbouring columns together: destination pixels x, x + 1 and x + 2, x + 3.
-    __m128i d01 = _mm_add_epi16(_mm_unpacklo_epi64(s0, s1), _mm_unpackhi_epi64(s0, s1));
-    __m128i d23 = _mm_add_epi16(_mm_unpacklo_epi64(s2, s3), _mm_unpackhi_epi64(s2, s3));
-    d01 = _mm_srli_epi16(_mm_add_epi16(d01, two), 2);
-    d23 = _mm_srli_epi16(_mm_add_epi16(d23, two), 2);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(to + size_t{x} * 4), _mm_and_si128(_mm_packus_epi16(d01, d23), mask));
+    __m128i c0, c1, c2, c3;
+    HalveTwo(ReadFour(row0 + at, read, force, key), ReadFour(row1 + at, read, force, key), &c0, &c1);
+    HalveTwo(ReadFour(row0 + at + 16, read, force, key), ReadFour(row1 + at + 16, read, force, key), &c2, &c3);
+    const __m128i bytes = _mm_packus_epi16(_mm_packs_epi32(c0, c1), _mm_packs_epi32(c2, c3));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to + size_t{x} * 4), _mm_and_si128(bytes, mask));
   }
   return x;
 }
@@ -154,7 +210,8 @@ bool SurfaceBlitter::BlitArgb32() {
       if (x == simdFrom && simdTo > simdFrom) x = simdTo;
       if (x >= d.width()) break;
       const uint32_t i0 = static_cast<uint32_t>(tx[x].index0), i1 = static_cast<uint32_t>(tx[x].index1);
-      const uint32_t p = Average4(read(Load(row0, i0)), read(Load(row0, i1)), read(Load(row1, i0)), read(Load(row1, i1)));
+      const uint32_t p =
+          HalvePixel(read(Load(row0, i0)), read(Load(row0, i1)), read(Load(row1, i0)), read(Load(row1, i1)));
       Store(to, x, p & destMask);
     }
   }

@@ -8,14 +8,16 @@
 #include <type_traits>
 
 #include "gfx/pixel/format_info.h"
+#include "gfx/pixel/scoped_truncation.h"
 
 namespace {
 
 // ---- field helpers ------------------------------------------------------------
-// Encoders truncate value * scale + threshold directly (no rounding-mode
-// switch). Out-of-range input (including +1.0 in a signed channel and NaN) is
-// clamped to the nearest code so that it never spills into another field or
-// wraps to the opposite end of the range.
+// Encoders run under ScopedTruncation (see EncodeRow): value * scale + threshold
+// is formed with both steps rounded toward zero and then truncated, which gives
+// the truncation of the exact value. Out-of-range input (including +1.0 in a
+// signed channel and NaN) is clamped to the nearest code so that it never
+// spills into another field or wraps to the opposite end of the range.
 
 inline uint32_t EncodeUnsigned(float v, float maxCode, float t) {
   float x = v * maxCode + t;
@@ -97,7 +99,8 @@ struct PackedRgb {
 
 // A8R8G8B8 and X8R8G8B8, the formats of nearly every load, with SSE2: one
 // pixel per 128-bit register, the same arithmetic as the scalar layouts
-// (multiply, add the threshold, clamp with NaN going to 0, truncate).
+// (multiply, add the threshold, clamp with NaN going to 0, truncate), so under
+// the same rounding mode the same codes.
 template <bool kHasAlpha>
 struct Bgra8888 {
   static constexpr uint32_t kBitsPerPixel = 32;
@@ -281,7 +284,10 @@ class PlainCodec final : public PixelCodec {
     if (colorKey_ != 0) ApplyColorKey(out);
   }
 
+  // The whole row, range conversion included, is computed rounding toward
+  // zero; the thread's own mode is back when the row is written.
   void EncodeRow(uint32_t y, uint32_t z, const FloatColor* in) override {
+    const ScopedTruncation truncation;
     Layout::Encode(ConvertRange(in), RowAddress(y, z), width_, Thresholds(y, z), palette_.data());
   }
 };

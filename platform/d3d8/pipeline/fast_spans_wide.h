@@ -427,13 +427,20 @@ KELVANE_WIDE void WideSpan(const void* opaque, const RasterPrimitive& p, int y, 
       }
       const Texels16 modulated{Div255(_mm256_mullo_epi16(texture.lo, diffuse.lo)), Div255(_mm256_mullo_epi16(texture.hi, diffuse.hi))};
       Texels16 color{Combine(s, diffuse.lo, texture.lo, modulated.lo), Combine(s, diffuse.hi, texture.hi, modulated.hi)};
+      __m256i packed = _mm256_packus_epi16(color.lo, color.hi);
       if constexpr (kBlend) {
-        __m256i dst = whole ? _mm256_loadu_si256(reinterpret_cast<const __m256i*>(target + x)) : _mm256_maskload_epi32(target + x, mask);
-        if (shader.targetKind == TargetKind::kX8R8G8B8) dst = _mm256_or_si256(dst, _mm256_set1_epi32(static_cast<int>(0xFF000000u)));
-        const Texels16 d16 = Widen(dst);
-        color = {BlendOver(color.lo, d16.lo), BlendOver(color.hi, d16.hi)};
+        // A source alpha of 255 gives the source exactly (Div255 of c x 255 is
+        // c), so groups whose drawn pixels are all opaque skip the blend.
+        const __m256i alphaBits = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
+        const __m256i opaque = _mm256_cmpeq_epi32(_mm256_and_si256(packed, alphaBits), alphaBits);
+        if (!_mm256_testz_si256(_mm256_andnot_si256(opaque, mask), _mm256_andnot_si256(opaque, mask))) {
+          __m256i dst = whole ? _mm256_loadu_si256(reinterpret_cast<const __m256i*>(target + x)) : _mm256_maskload_epi32(target + x, mask);
+          if (shader.targetKind == TargetKind::kX8R8G8B8) dst = _mm256_or_si256(dst, alphaBits);
+          const Texels16 d16 = Widen(dst);
+          color = {BlendOver(color.lo, d16.lo), BlendOver(color.hi, d16.hi)};
+          packed = _mm256_packus_epi16(color.lo, color.hi);
+        }
       }
-      const __m256i packed = _mm256_packus_epi16(color.lo, color.hi);
       __m256i* out = reinterpret_cast<__m256i*>(target + x);
       if (!whole) {
         _mm256_maskstore_epi32(target + x, mask, packed);

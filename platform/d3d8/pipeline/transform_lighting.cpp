@@ -139,7 +139,19 @@ void VertexProcessor::DeriveLights(const DrawContext& context) {
     lights_.push_back(c);
   }
   positionedLights_ = 0;
-  for (const CameraLight& light : lights_) positionedLights_ += light.type != D3DLIGHT_DIRECTIONAL;
+  lightX_.clear();
+  lightY_.clear();
+  lightZ_.clear();
+  lightReach_.clear();
+  for (const CameraLight& light : lights_) {
+    positionedLights_ += light.type != D3DLIGHT_DIRECTIONAL;
+    lightX_.push_back(light.position.x);
+    lightY_.push_back(light.position.y);
+    lightZ_.push_back(light.position.z);
+    // A NaN range is never exceeded at a vertex: such a light always reaches.
+    lightReach_.push_back(std::isnan(light.range) ? INFINITY : light.range * 1.001f + 1e-4f);
+  }
+  lightNear_.resize(lights_.size());
   allLightsActive_ = false;
   lightsMade_ = true;
 }
@@ -151,30 +163,74 @@ void VertexProcessor::UseAllLights() {
   allLightsActive_ = true;
 }
 
+namespace {
+
+// Distance from `p` to the box [lo, hi] (0 inside).
+float DistanceToBox(const Vec3& p, const float lo[3], const float hi[3]) {
+  const float c[3] = {p.x, p.y, p.z};
+  float sum = 0.0f;
+  for (int k = 0; k < 3; ++k) {
+    const float outside = c[k] < lo[k] ? lo[k] - c[k] : c[k] > hi[k] ? c[k] - hi[k] : 0.0f;
+    sum += outside * outside;
+  }
+  return std::sqrt(sum);
+}
+
+}  // namespace
+
 void VertexProcessor::CullLights(const float lo[3], const float hi[3]) {
-  // The box's bounding sphere in camera space. The 3x3 part of worldView
-  // stretches no length by more than its Frobenius norm.
-  const Vec3 centre = TransformPoint(worldView_, 0.5f * (lo[0] + hi[0]), 0.5f * (lo[1] + hi[1]),
-                                     0.5f * (lo[2] + hi[2]));
+  // Two tests, each conservative. First the box's bounding sphere in camera
+  // space: the 3x3 part of worldView stretches no length by more than its
+  // Frobenius norm. Then, when that part is a rotation with one scale (as
+  // world and view matrices made of rotations, uniform scalings and
+  // translations are), the light's distance to the box itself, measured in
+  // model space and scaled: long thin boxes (a grid of bars) are reached by
+  // far fewer lights than their bounding spheres.
+  const D3DMATRIX& m = worldView_;
+  const Vec3 centre = TransformPoint(m, 0.5f * (lo[0] + hi[0]), 0.5f * (lo[1] + hi[1]), 0.5f * (lo[2] + hi[2]));
   const Vec3 half{0.5f * (hi[0] - lo[0]), 0.5f * (hi[1] - lo[1]), 0.5f * (hi[2] - lo[2])};
-  float stretch = 0.0f;
-  for (int r = 0; r < 3; ++r)
-    for (int c = 0; c < 3; ++c) stretch += worldView_.m[r][c] * worldView_.m[r][c];
+  const Vec3 rows[3] = {{m._11, m._12, m._13}, {m._21, m._22, m._23}, {m._31, m._32, m._33}};
+  const float stretch = Dot(rows[0], rows[0]) + Dot(rows[1], rows[1]) + Dot(rows[2], rows[2]);
   // A little slack covers the rounding of the per-vertex distances.
   const float radius = std::sqrt(Dot(half, half) * stretch) * 1.001f + 1e-4f;
   if (!std::isfinite(centre.x) || !std::isfinite(centre.y) || !std::isfinite(centre.z) || !std::isfinite(radius)) {
     UseAllLights();
     return;
   }
+  float squares[3];
+  for (int k = 0; k < 3; ++k) squares[k] = Dot(rows[k], rows[k]);
+  const float largest = std::max({squares[0], squares[1], squares[2]});
+  const float smallest = std::min({squares[0], squares[1], squares[2]});
+  const float skew = std::max({std::fabs(Dot(rows[0], rows[1])), std::fabs(Dot(rows[0], rows[2])),
+                               std::fabs(Dot(rows[1], rows[2]))});
+  const bool conformal = smallest > 0.0f && largest - smallest <= 1e-4f * largest && skew <= 1e-4f * largest;
+  // The smallest stretch of a near-rotation, less a margin for its skew.
+  const float scale = conformal ? std::sqrt(smallest) * 0.998f : 0.0f;
+  const Vec3 origin{m._41, m._42, m._43};
+
+  // The sphere test over the lights' positions and reaches side by side
+  // (laid out when the lights were derived), then the box test for the few
+  // that pass it.
+  const size_t count = lights_.size();
+  const float cx = centre.x, cy = centre.y, cz = centre.z;
+  for (size_t i = 0; i < count; ++i) {
+    const float dx = lightX_[i] - cx, dy = lightY_[i] - cy, dz = lightZ_[i] - cz;
+    const float sphereReach = lightReach_[i] + radius;
+    lightNear_[i] = !(dx * dx + dy * dy + dz * dz > sphereReach * sphereReach);
+  }
   activeLights_.clear();
   allLightsActive_ = false;
-  for (const CameraLight& light : lights_) {
+  for (size_t i = 0; i < count; ++i) {
+    const CameraLight& light = lights_[i];
     if (light.type != D3DLIGHT_DIRECTIONAL) {
-      const Vec3 d{light.position.x - centre.x, light.position.y - centre.y, light.position.z - centre.z};
-      const float reach = light.range * 1.001f + radius;
-      // Not reached when the centres lie farther apart than range + radius
-      // (a NaN range reaches nothing at any vertex either).
-      if (!(Dot(d, d) <= reach * reach)) continue;
+      if (!lightNear_[i]) continue;
+      if (conformal) {
+        // The light in model space: p = (p' - t) rows^T / |row|^2 for orthogonal rows.
+        const Vec3 rel{light.position.x - origin.x, light.position.y - origin.y, light.position.z - origin.z};
+        const Vec3 model{Dot(rel, rows[0]) / squares[0], Dot(rel, rows[1]) / squares[1],
+                         Dot(rel, rows[2]) / squares[2]};
+        if (DistanceToBox(model, lo, hi) * scale > lightReach_[i] + 1e-3f * radius) continue;
+      }
     }
     activeLights_.push_back(&light);
   }

@@ -3,6 +3,7 @@
 // the texture coordinates and point size each vertex carries to the rasterizer.
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 #include "clip_vertex.h"
@@ -72,6 +73,10 @@ class VertexProcessor {
   // The lights Light runs through, in the order of lights_: all of them, or
   // those CullLights kept.
   std::vector<const CameraLight*> activeLights_;
+  // The lights' camera-space positions and reaches (range with a little slack)
+  // side by side for CullLights, and its per-light result.
+  std::vector<float> lightX_, lightY_, lightZ_, lightReach_;
+  std::vector<uint8_t> lightNear_;
   bool allLightsActive_ = false;
   size_t positionedLights_ = 0;
   static constexpr size_t kLightsWorthCulling = 4;

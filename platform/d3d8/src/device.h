@@ -208,6 +208,7 @@ class Device final : public IDirect3DDevice8, LiveObject {
   std::map<UINT, std::vector<PALETTEENTRY>> palettes_;
   BOOL cursorShown_ = FALSE;
   std::vector<DWORD> presentedFrame_;
+  std::vector<DWORD> spareFrame_;  // the next frame is read into it, then the two swap
   UINT presentedWidth_ = 0;
   UINT presentedHeight_ = 0;
 };

@@ -116,7 +116,9 @@ HRESULT Device::Present(const RECT* sourceRect, const RECT*, HWND destWindowOver
       return Fail(D3DERR_INVALIDCALL, "Present", "source rectangle empty or outside the back buffer");
     source = *sourceRect;
   }
-  std::vector<DWORD> frame;
+  // The frame is read into the spare buffer and the two swap on success: both
+  // keep their memory from frame to frame, so presenting allocates nothing.
+  std::vector<DWORD>& frame = spareFrame_;
   d3d8pipe::FlushRasterizer();  // the frame is done once the queued draws are
   try {
     ReadFramePixels(back->Image(), source, frame);
@@ -130,7 +132,7 @@ HRESULT Device::Present(const RECT* sourceRect, const RECT*, HWND destWindowOver
   const HWND window = destWindowOverride != nullptr ? destWindowOverride : PresentWindow();
   if (window != nullptr && !ShowFrameInWindow(window, frame, width, height))
     return Fail(D3DERR_INVALIDCALL, "Present", "the window cannot show the frame");
-  presentedFrame_ = std::move(frame);
+  presentedFrame_.swap(frame);
   presentedWidth_ = width;
   presentedHeight_ = height;
   return D3D_OK;

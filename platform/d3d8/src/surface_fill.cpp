@@ -84,22 +84,41 @@ bool EncodeClearDepth(D3DFORMAT format, float z, DWORD stencil, DWORD flags, DWO
   return true;
 }
 
+namespace {
+
+// One row of `count` pixels of type T: every pixel becomes (old & keep) | value.
+// Without bits to keep the row is simply filled, which the compiler turns
+// into wide stores: clears of whole targets run at memory speed.
+template <typename T>
+void FillRow(BYTE* row, LONG count, T value, T keep) {
+  if (keep == 0) {
+    if (sizeof(T) == 4 || static_cast<BYTE>(value) != static_cast<BYTE>(value >> 8)) {
+      for (LONG x = 0; x < count; ++x) std::memcpy(row + x * sizeof(T), &value, sizeof(T));
+    } else {
+      std::memset(row, static_cast<BYTE>(value), static_cast<size_t>(count) * sizeof(T));
+    }
+    return;
+  }
+  for (LONG x = 0; x < count; ++x) {
+    T old;
+    std::memcpy(&old, row + x * sizeof(T), sizeof(T));
+    const T next = static_cast<T>((old & keep) | value);
+    std::memcpy(row + x * sizeof(T), &next, sizeof(T));
+  }
+}
+
+}  // namespace
+
 void FillImageRect(PixelImage& image, const RECT& rect, DWORD value, DWORD keepMask) {
   const UINT bytes = GetFormatLayout(image.Format()).blockBytes;
+  const LONG count = rect.right - rect.left;
+  if (count <= 0) return;
   for (LONG y = rect.top; y < rect.bottom; ++y) {
     BYTE* row = image.At(static_cast<UINT>(rect.left), static_cast<UINT>(y), 0);
-    for (LONG x = rect.left; x < rect.right; ++x, row += bytes) {
-      if (bytes == 4) {
-        DWORD old;
-        std::memcpy(&old, row, 4);
-        const DWORD next = (old & keepMask) | value;
-        std::memcpy(row, &next, 4);
-      } else {
-        WORD old;
-        std::memcpy(&old, row, 2);
-        const WORD next = static_cast<WORD>((old & keepMask) | value);
-        std::memcpy(row, &next, 2);
-      }
+    if (bytes == 4) {
+      FillRow<DWORD>(row, count, value, keepMask);
+    } else {
+      FillRow<WORD>(row, count, static_cast<WORD>(value), static_cast<WORD>(keepMask));
     }
   }
 }
@@ -109,21 +128,26 @@ void ReadFramePixels(const PixelImage& image, const RECT& rect, std::vector<DWOR
   const UINT height = static_cast<UINT>(rect.bottom - rect.top);
   pixels.resize(size_t{width} * height);
   DWORD* out = pixels.data();
+  const bool wide = image.Format() == D3DFMT_X8R8G8B8 || image.Format() == D3DFMT_A8R8G8B8;
   for (UINT y = 0; y < height; ++y) {
     const BYTE* row = image.At(static_cast<UINT>(rect.left), static_cast<UINT>(rect.top) + y, 0);
+    if (wide) {
+      // Whatever the unused byte holds, the frame is opaque.
+      for (UINT x = 0; x < width; ++x) {
+        DWORD p;
+        std::memcpy(&p, row + 4 * x, 4);
+        *out++ = 0xFF000000u | p;
+      }
+      continue;
+    }
     for (UINT x = 0; x < width; ++x) {
-      DWORD rgb = 0;
-      if (image.Format() == D3DFMT_X8R8G8B8 || image.Format() == D3DFMT_A8R8G8B8) {
-        std::memcpy(&rgb, row + 4 * x, 4);
-        rgb &= 0xFFFFFF;
-      } else {
-        WORD p;
-        std::memcpy(&p, row + 2 * x, 2);
-        if (image.Format() == D3DFMT_R5G6B5) {
-          rgb = (Expand5((p >> 11) & 31) << 16) | (Expand6((p >> 5) & 63) << 8) | Expand5(p & 31);
-        } else {  // X1R5G5B5
-          rgb = (Expand5((p >> 10) & 31) << 16) | (Expand5((p >> 5) & 31) << 8) | Expand5(p & 31);
-        }
+      WORD p;
+      std::memcpy(&p, row + 2 * x, 2);
+      DWORD rgb;
+      if (image.Format() == D3DFMT_R5G6B5) {
+        rgb = (Expand5((p >> 11) & 31) << 16) | (Expand6((p >> 5) & 63) << 8) | Expand5(p & 31);
+      } else {  // X1R5G5B5
+        rgb = (Expand5((p >> 10) & 31) << 16) | (Expand5((p >> 5) & 31) << 8) | Expand5(p & 31);
       }
       *out++ = 0xFF000000u | rgb;
     }

@@ -12,6 +12,10 @@ class BinaryLexer final : public Lexer {
   BinaryLexer(const uint8_t* data, size_t size, bool doubles) : p_(data), end_(data + size), doubles_(doubles) {}
   Token Next() override;
   size_t Remaining() const override { return static_cast<size_t>(end_ - p_); }
+  bool NextPlainNumber(double*, bool*) override { return false; }  // numbers come in lists here
+  void SkipSeparators() override {
+    while (end_ - p_ >= 2 && p_[1] == 0 && (p_[0] == 19 || p_[0] == 20)) p_ += 2;
+  }
 
  private:
   bool Read16(uint16_t* v);

@@ -52,7 +52,8 @@ class Parser {
     }
     return peek_;
   }
-  Token Take() {
+  // The token stays valid until the next Peek or Take.
+  const Token& Take() {
     Peek();
     peeked_ = false;
     return peek_;
@@ -71,9 +72,24 @@ class Parser {
   HRESULT Reference(Child* child);
   HRESULT Struct(const Template& t, DataNode& node, bool recordOffsets);
   HRESULT MemberValues(const Member& m, uint64_t count, DataNode& node);
+  HRESULT FlatValues(const Prim* prims, size_t primCount, uint32_t bytes, uint64_t count, DataNode& node);
+  HRESULT Value(Prim p, uint8_t* out);
 
   HRESULT NextInteger(int64_t* value);
   HRESULT NextReal(double* value);
+  HRESULT NextFloat(float* value) {
+    // The common case of binary files: the next value of a list of 4-byte floats.
+    if (listLeft_ != 0 && listKind_ == Tok::FloatList && !listDoubles_) {
+      std::memcpy(value, list_, 4);
+      list_ += 4;
+      --listLeft_;
+      return DXFILE_OK;
+    }
+    double v = 0;
+    const HRESULT hr = NextReal(&v);
+    *value = static_cast<float>(v);
+    return hr;
+  }
   HRESULT NextString(std::string_view* value);
   HRESULT FillList();
   // Upper bound on the values still to come.
@@ -137,6 +153,7 @@ HRESULT Parser::TemplateDefinition() {
     if (HRESULT hr = TemplateMember(t); FAILED(hr)) return hr;
   }
   Take();
+  DetermineFlatLayout(t, doc_.templates);
   doc_.templates.Add(std::move(t));
   return DXFILE_OK;
 }
@@ -294,9 +311,73 @@ void Append(std::vector<uint8_t>& out, T value) {
   std::memcpy(out.data() + at, &value, sizeof(T));
 }
 
+HRESULT Parser::Value(Prim p, uint8_t* out) {
+  switch (p) {
+    case Prim::Float: {
+      float v = 0;
+      const HRESULT hr = NextFloat(&v);
+      std::memcpy(out, &v, 4);
+      return hr;
+    }
+    case Prim::Double: {
+      double v = 0;
+      const HRESULT hr = NextReal(&v);
+      std::memcpy(out, &v, 8);
+      return hr;
+    }
+    default: {
+      int64_t v = 0;
+      const HRESULT hr = NextInteger(&v);
+      const uint64_t bits = static_cast<uint64_t>(v);
+      for (size_t b = 0; b < PrimSize(p); ++b) out[b] = static_cast<uint8_t>(bits >> (8 * b));
+      return hr;
+    }
+  }
+}
+
+// `count` records of numbers only: the room is made once, then filled value by value.
+HRESULT Parser::FlatValues(const Prim* prims, size_t primCount, uint32_t bytes, uint64_t count, DataNode& node) {
+  const size_t at = node.data.size();
+  node.data.resize(at + count * bytes);
+  uint8_t* out = node.data.data() + at;
+  // All 4-byte floats, or all DWORDs: whole runs of a binary list are copied at once.
+  bool uniform = true;
+  for (size_t k = 1; k < primCount; ++k) uniform = uniform && prims[k] == prims[0];
+  const Tok listFor = prims[0] == Prim::Float ? Tok::FloatList : prims[0] == Prim::Dword ? Tok::IntegerList : Tok::End;
+  if (uniform && listFor != Tok::End) {
+    uint64_t left = count * primCount;
+    while (left != 0) {
+      if (listLeft_ != 0 && listKind_ == listFor && !listDoubles_) {
+        const uint32_t n = static_cast<uint32_t>(std::min<uint64_t>(listLeft_, left));
+        std::memcpy(out, list_, size_t{n} * 4);
+        list_ += size_t{n} * 4;
+        listLeft_ -= n;
+        out += size_t{n} * 4;
+        left -= n;
+      } else {
+        if (HRESULT hr = Value(prims[0], out); FAILED(hr)) return hr;
+        out += 4;
+        --left;
+      }
+    }
+    return DXFILE_OK;
+  }
+  for (uint64_t i = 0; i < count; ++i) {
+    for (size_t k = 0; k < primCount; ++k) {
+      if (HRESULT hr = Value(prims[k], out); FAILED(hr)) return hr;
+      out += PrimSize(prims[k]);
+    }
+  }
+  return DXFILE_OK;
+}
+
 HRESULT Parser::MemberValues(const Member& m, uint64_t count, DataNode& node) {
+  if (m.prim != Prim::None && m.prim != Prim::String) {
+    return FlatValues(&m.prim, 1, static_cast<uint32_t>(PrimSize(m.prim)), count, node);
+  }
   if (m.prim == Prim::None) {
     const Template& inner = doc_.templates.At(m.type);
+    if (inner.flat) return FlatValues(inner.flatPrims.data(), inner.flatPrims.size(), inner.flatBytes, count, node);
     for (uint64_t i = 0; i < count; ++i) {
       if (HRESULT hr = Struct(inner, node, false); FAILED(hr)) return hr;
     }
@@ -343,6 +424,7 @@ HRESULT Parser::MemberValues(const Member& m, uint64_t count, DataNode& node) {
 
 // Moves on to the next list or single value, skipping separators.
 HRESULT Parser::FillList() {
+  if (!peeked_) lexer_.SkipSeparators();
   for (;;) {
     const Tok kind = Peek().kind;
     if (kind == Tok::Semicolon || kind == Tok::Comma) {
@@ -350,7 +432,7 @@ HRESULT Parser::FillList() {
       continue;
     }
     if (kind == Tok::IntegerList || kind == Tok::FloatList) {
-      const Token t = Take();
+      const Token& t = Take();
       listKind_ = t.kind;
       list_ = t.list;
       listLeft_ = t.count;
@@ -363,10 +445,19 @@ HRESULT Parser::FillList() {
 }
 
 HRESULT Parser::NextInteger(int64_t* value) {
+  if (listLeft_ == 0 && !peeked_) {
+    lexer_.SkipSeparators();
+    double number = 0;
+    bool integral = false;
+    if (lexer_.NextPlainNumber(&number, &integral)) {
+      *value = static_cast<int64_t>(number);
+      return integral ? DXFILE_OK : DXFILEERR_PARSEERROR;
+    }
+  }
   if (listLeft_ == 0) {
     if (HRESULT hr = FillList(); FAILED(hr)) return hr;
     if (listLeft_ == 0) {
-      const Token t = Take();
+      const Token& t = Take();
       if (t.kind != Tok::Integer) return DXFILEERR_PARSEERROR;
       *value = t.integer;
       return DXFILE_OK;
@@ -382,10 +473,15 @@ HRESULT Parser::NextInteger(int64_t* value) {
 }
 
 HRESULT Parser::NextReal(double* value) {
+  if (listLeft_ == 0 && !peeked_) {
+    lexer_.SkipSeparators();
+    bool integral = false;
+    if (lexer_.NextPlainNumber(value, &integral)) return DXFILE_OK;
+  }
   if (listLeft_ == 0) {
     if (HRESULT hr = FillList(); FAILED(hr)) return hr;
     if (listLeft_ == 0) {
-      const Token t = Take();
+      const Token& t = Take();
       *value = t.kind == Tok::Real ? t.real : static_cast<double>(t.integer);
       return DXFILE_OK;
     }

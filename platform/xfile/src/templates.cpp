@@ -2,20 +2,33 @@
 
 namespace xfile {
 
-size_t PrimSize(Prim p) {
-  switch (p) {
-    case Prim::Char:
-    case Prim::Uchar: return 1;
-    case Prim::Word:
-    case Prim::Sword: return 2;
-    case Prim::Dword:
-    case Prim::Sdword:
-    case Prim::Float: return 4;
-    case Prim::Double: return 8;
-    case Prim::String: return sizeof(char*);
-    case Prim::None: return 0;
+void DetermineFlatLayout(Template& t, const TemplateRegistry& registry) {
+  constexpr size_t kMaxFlatValues = 256;
+  std::vector<Prim> prims;
+  for (const Member& m : t.members) {
+    uint64_t count = 1;
+    for (const Dimension& d : m.dims) {
+      if (d.fromMember) return;
+      count *= d.value;
+      if (count > kMaxFlatValues) return;
+    }
+    if (m.prim == Prim::String || m.countSlot >= 0) return;
+    for (uint64_t i = 0; i < count; ++i) {
+      if (m.prim != Prim::None) {
+        prims.push_back(m.prim);
+      } else {
+        const Template& inner = registry.At(m.type);
+        if (!inner.flat) return;
+        prims.insert(prims.end(), inner.flatPrims.begin(), inner.flatPrims.end());
+      }
+      if (prims.size() > kMaxFlatValues) return;
+    }
   }
-  return 0;
+  if (prims.empty()) return;
+  t.flat = true;
+  t.flatBytes = 0;
+  for (Prim p : prims) t.flatBytes += static_cast<uint32_t>(PrimSize(p));
+  t.flatPrims = std::move(prims);
 }
 
 int32_t TemplateRegistry::Find(std::string_view name) const {

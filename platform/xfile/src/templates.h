@@ -14,7 +14,21 @@ namespace xfile {
 enum class Prim : uint8_t { None, Word, Dword, Float, Double, Char, Uchar, Sword, Sdword, String };
 
 // Bytes a primitive member takes in the laid-out data.
-size_t PrimSize(Prim p);
+constexpr size_t PrimSize(Prim p) {
+  switch (p) {
+    case Prim::Char:
+    case Prim::Uchar: return 1;
+    case Prim::Word:
+    case Prim::Sword: return 2;
+    case Prim::Dword:
+    case Prim::Sdword:
+    case Prim::Float: return 4;
+    case Prim::Double: return 8;
+    case Prim::String: return sizeof(char*);
+    case Prim::None: return 0;
+  }
+  return 0;
+}
 inline bool IsIntegerPrim(Prim p) { return p != Prim::None && p != Prim::Float && p != Prim::Double && p != Prim::String; }
 
 struct Dimension {
@@ -41,7 +55,15 @@ struct Template {
   uint32_t countSlots = 0;
   uint64_t minValues = 0;  // values an instance needs at the least (fixed members)
   uint32_t depth = 1;      // nesting of template-typed members, this one included
+  // When every member is a number or a fixed array of numbers or of such
+  // records: the primitives of one instance, in order, read in one loop.
+  bool flat = false;
+  std::vector<Prim> flatPrims;
+  uint32_t flatBytes = 0;
 };
+
+// Works out `flat`, `flatPrims` and `flatBytes` of a template whose members are set.
+void DetermineFlatLayout(Template& t, const class TemplateRegistry& registry);
 
 // Limits that keep registered templates cheap to walk.
 constexpr uint32_t kMaxTemplateDepth = 32;

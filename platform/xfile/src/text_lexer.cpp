@@ -6,10 +6,19 @@
 namespace xfile {
 namespace {
 
-bool IsWordChar(uint8_t c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-' ||
-         c == '.' || c == '+';
-}
+// Characters of words and numbers: letters, digits, '_', '-', '.', '+'.
+struct WordChars {
+  bool table[256] = {};
+  constexpr WordChars() {
+    for (int c = 'a'; c <= 'z'; ++c) table[c] = true;
+    for (int c = 'A'; c <= 'Z'; ++c) table[c] = true;
+    for (int c = '0'; c <= '9'; ++c) table[c] = true;
+    table[static_cast<unsigned char>('_')] = table[static_cast<unsigned char>('-')] = true;
+    table[static_cast<unsigned char>('.')] = table[static_cast<unsigned char>('+')] = true;
+  }
+};
+constexpr WordChars kWordChars;
+inline bool IsWordChar(uint8_t c) { return kWordChars.table[c]; }
 
 bool EqualNoCase(std::string_view a, const char* b) {
   const size_t n = std::strlen(b);
@@ -71,6 +80,14 @@ bool ParseGuidText(std::string_view t, GUID* guid) {
   return true;
 }
 
+void TextLexer::SkipSeparators() {
+  for (;;) {
+    SkipSpaceAndComments();
+    if (p_ == end_ || (*p_ != ';' && *p_ != ',')) return;
+    ++p_;
+  }
+}
+
 void TextLexer::SkipSpaceAndComments() {
   while (p_ < end_) {
     const uint8_t c = *p_;
@@ -114,16 +131,99 @@ Token TextLexer::Next() {
   }
 }
 
+namespace {
+
+// Plain decimals ("-12.5", "0.000123", "42"), the bulk of X data: the digits
+// as one integer, divided once by a power of ten. With at most 15 digits and
+// 22 decimals both are exact doubles, so the quotient is correctly rounded,
+// as from_chars would give. Anything else: false.
+bool FastDecimal(const char* b, const char* e, double* value, bool* integral) {
+  static constexpr double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                       1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+  const bool negative = b < e && *b == '-';
+  if (negative) ++b;
+  uint64_t digits = 0;
+  int count = 0, decimals = 0;
+  bool point = false, any = false;
+  for (; b < e; ++b) {
+    const char c = *b;
+    if (c >= '0' && c <= '9') {
+      if (count > 0 || c != '0') ++count;
+      if (count > 15) return false;
+      digits = digits * 10 + static_cast<uint64_t>(c - '0');
+      decimals += point;
+      any = true;
+    } else if (c == '.' && !point) {
+      point = true;
+    } else {
+      return false;
+    }
+  }
+  if (!any || decimals > 22) return false;
+  const double magnitude = static_cast<double>(digits) / kPowers[decimals];
+  *value = negative ? -magnitude : magnitude;
+  *integral = !point;
+  return true;
+}
+
+}  // namespace
+
+bool TextLexer::NextPlainNumber(double* value, bool* integral) {
+  SkipSpaceAndComments();
+  // One pass: sign, integer digits, fraction digits, all into one integer.
+  const uint8_t* q = p_;
+  const bool negative = q < end_ && *q == '-';
+  q += negative;
+  uint64_t digits = 0;
+  const uint8_t* integerStart = q;
+  while (q < end_ && static_cast<uint8_t>(*q - '0') < 10) digits = digits * 10 + static_cast<uint64_t>(*q++ - '0');
+  const ptrdiff_t integerDigits = q - integerStart;
+  ptrdiff_t decimals = 0;
+  const bool point = q < end_ && *q == '.';
+  if (point) {
+    const uint8_t* fractionStart = ++q;
+    while (q < end_ && static_cast<uint8_t>(*q - '0') < 10) digits = digits * 10 + static_cast<uint64_t>(*q++ - '0');
+    decimals = q - fractionStart;
+  }
+  // Exponents, names and anything long or unusual go the general way. Below
+  // 2^53 the digits are an exact double, and so is 10^decimals up to 22: one
+  // division then rounds correctly, as from_chars does.
+  if (integerDigits + decimals == 0 || integerDigits + decimals > 19 || decimals > 22 || digits > (uint64_t{1} << 53) ||
+      (q < end_ && IsWordChar(*q))) {
+    return false;
+  }
+  static constexpr double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                       1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+  const double magnitude = decimals == 0 ? static_cast<double>(digits) : static_cast<double>(digits) / kPowers[decimals];
+  *value = negative ? -magnitude : magnitude;
+  *integral = !point;
+  p_ = q;
+  return true;
+}
+
 Token TextLexer::Word() {
   const uint8_t* start = p_;
   while (p_ < end_ && IsWordChar(*p_)) ++p_;
   Token t;
   const std::string_view word(reinterpret_cast<const char*>(start), static_cast<size_t>(p_ - start));
+  t.text = word;
   const char first = word[0];
   if ((first >= '0' && first <= '9') || first == '-' || first == '+' || first == '.') {
     // A leading '+' is allowed in the file but not by from_chars.
     const char* b = word.data() + (first == '+' ? 1 : 0);
     const char* e = word.data() + word.size();
+    double real = 0;
+    bool integral = false;
+    if (FastDecimal(b, e, &real, &integral)) {
+      if (integral) {
+        t.kind = Tok::Integer;
+        t.integer = static_cast<int64_t>(real);
+      } else {
+        t.kind = Tok::Real;
+        t.real = real;
+      }
+      return t;
+    }
     int64_t integer = 0;
     auto [ip, iec] = std::from_chars(b, e, integer);
     if (iec == std::errc() && ip == e) {
@@ -131,7 +231,6 @@ Token TextLexer::Word() {
       t.integer = integer;
       return t;
     }
-    double real = 0;
     auto [rp, rec] = std::from_chars(b, e, real);
     if (rp == e && (rec == std::errc() || rec == std::errc::result_out_of_range)) {
       t.kind = Tok::Real;

@@ -12,6 +12,8 @@ class TextLexer final : public Lexer {
   TextLexer(const uint8_t* data, size_t size) : p_(data), end_(data + size) {}
   Token Next() override;
   size_t Remaining() const override { return static_cast<size_t>(end_ - p_); }
+  void SkipSeparators() override;
+  bool NextPlainNumber(double* value, bool* integral) override;
 
  private:
   void SkipSpaceAndComments();

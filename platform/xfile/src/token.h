@@ -68,6 +68,11 @@ class Lexer {
   virtual Token Next() = 0;
   // Input bytes not yet consumed: each value still to come needs at least one of them.
   virtual size_t Remaining() const = 0;
+  // Skips the separators (";" and ",") in front of the next token.
+  virtual void SkipSeparators() = 0;
+  // Takes the next token when it is a plain written-out number (the fast way
+  // through the bulk of text data); false, taking nothing, otherwise.
+  virtual bool NextPlainNumber(double* value, bool* integral) = 0;
 };
 
 }  // namespace xfile

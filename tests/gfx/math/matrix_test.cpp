@@ -183,10 +183,15 @@ TEST(PortableMatrixTest, TransformationComposesScalingRotationAndTranslation) {
   // Every input is optional; with none the result is the identity.
   portable::MatrixTransformation(&m, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
   EXPECT_EQ(m, GxMatrix::Identity());
-  // A scaling centre applies also without a scaling rotation: the centre stays put.
-  portable::MatrixTransformation(&m, &sc, nullptr, &s, nullptr, nullptr, nullptr);
+  // A scaling centre belongs to the scaling rotation's frame: given alone it
+  // has no effect, and the result is the plain scaling (row 4 stays 0, 0, 0, 1).
+  const GxVector3 centre(0.874753f, -0.872322f, 3.890796f), scaling(0.622536f, 2.482744f, -3.017927f);
+  m = GxMatrix(7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7);
+  portable::MatrixTransformation(&m, &centre, nullptr, &scaling, nullptr, nullptr, nullptr);
+  EXPECT_EQ(m, GxMatrix(scaling.x, 0, 0, 0, 0, scaling.y, 0, 0, 0, 0, scaling.z, 0, 0, 0, 0, 1));
+  // With a scaling rotation the centre stays put.
+  portable::MatrixTransformation(&m, &sc, &sr, &s, nullptr, nullptr, nullptr);
   EXPECT_TRUE(Near(Apply(sc, m), sc, 1e-5f));
-  EXPECT_TRUE(Near(Apply(sc + GxVector3(1, 1, 1), m), sc + GxVector3(2, 3, 0.5f), 1e-5f));
   // The rotation centre is a fixed point of the rotation.
   portable::MatrixTransformation(&m, nullptr, nullptr, nullptr, &rc, &r, nullptr);
   EXPECT_TRUE(Near(Apply(rc, m), rc, 1e-5f));

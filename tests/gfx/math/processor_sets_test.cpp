@@ -5,6 +5,7 @@
 #include <cstring>
 #include <numbers>
 #include <string_view>
+#include <thread>
 
 #include "gfx/math/cpu_features.h"
 #include "gfx/math/dispatch_table.h"
@@ -26,6 +27,8 @@ MathDispatchTable Built(void (*install)(MathDispatchTable&)) {
   install(t);
   return t;
 }
+
+GxMatrix Diagonal(float a, float b, float c, float d) { return GxMatrix(a, 0, 0, 0, 0, b, 0, 0, 0, 0, c, 0, 0, 0, 0, d); }
 
 // Which slots each set replaces, slot 0 first: 'y' replaced, '-' portable kept;
 // for the SSE2 set 's' means it installs the SSE routine, 'o' a routine of its own.
@@ -379,8 +382,7 @@ TEST_P(SimdSetTest, InverseLeavesTheDeterminantOfASingularMatrixUnstored) {
   } cases[] = {
       {"repeated row", GxMatrix(1, 2, 3, 4, 1, 2, 3, 4, 0, 0, 1, 0, 0, 0, 0, 1)},
       {"not a number", GxMatrix(NAN, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1)},
-      // det = 1e-40 is denormal: no usable reciprocal, so no inverse either.
-      {"denormal determinant", GxMatrix(1e-10f, 0, 0, 0, 0, 1e-10f, 0, 0, 0, 0, 1e-10f, 0, 0, 0, 0, 1e-10f)},
+      {"zero determinant by underflow", Diagonal(1e-12f, 1e-12f, 1e-12f, 1e-12f)},  // 1e-48 rounds to 0
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -398,6 +400,78 @@ TEST_P(SimdSetTest, InverseLeavesTheDeterminantOfASingularMatrixUnstored) {
   EXPECT_FLOAT_EQ(det, 1e-36f);
   EXPECT_NEAR(out._11, 1e9f, 1e3f);
   EXPECT_EQ(out._12, 0.0f);
+}
+
+// |a - b| <= tol · (the largest |b| of the matrix), entry by entry.
+::testing::AssertionResult NearScaled(const GxMatrix& a, const GxMatrix& b, float tol) {
+  float scale = 0;
+  for (int i = 0; i < 16; ++i) scale = std::fmax(scale, std::fabs(b.m[i / 4][i % 4]));
+  for (int i = 0; i < 16; ++i) {
+    const float x = a.m[i / 4][i % 4], y = b.m[i / 4][i % 4];
+    if (!(std::fabs(x - y) <= tol * scale))
+      return ::testing::AssertionFailure() << "entry " << i << ": " << x << " vs " << y;
+  }
+  return ::testing::AssertionSuccess();
+}
+
+// Only a determinant of exactly 0 or NaN is singular, and there is no overflow
+// test: determinants whose reciprocal the estimate cannot give (denormal,
+// infinite, above 2^126 where it flushes to 0) are stored and still invert, to
+// the true inverse.
+TEST_P(SimdSetTest, InverseHasNoOverflowTest) {
+  GxMatrix rotation;
+  const GxQuaternion q(0.1f, -0.7f, 0.3f, 0.6403124f);
+  kPortableMathTable.MatrixRotationQuaternion(&rotation, &q);
+  GxMatrix tiny_rotation = rotation, inverse_rotation;
+  for (auto& row : tiny_rotation.m)
+    for (float& x : row) x *= 1e-10f;
+  kPortableMathTable.MatrixTranspose(&inverse_rotation, &rotation);
+  for (auto& row : inverse_rotation.m)
+    for (float& x : row) x *= 1e10f;
+  struct Case {
+    const char* name;
+    GxMatrix m;
+    float det;
+    GxMatrix inverse;
+  } cases[] = {
+      {"det 1e-40 (denormal)", Diagonal(1e-10f, 1e-10f, 1e-10f, 1e-10f), 1e-40f,
+       Diagonal(1e10f, 1e10f, 1e10f, 1e10f)},
+      {"det 2e-39 (denormal)", Diagonal(2e-10f, 1e-10f, 1e-10f, 1e-9f), 2e-39f, Diagonal(5e9f, 1e10f, 1e10f, 1e9f)},
+      {"det infinite", Diagonal(1e20f, 1e20f, 1e20f, 1e20f), INFINITY, Diagonal(1e-20f, 1e-20f, 1e-20f, 1e-20f)},
+      {"det 1e38 (above 2^126)", Diagonal(1e10f, 1e10f, 1e10f, 1e8f), 1e38f, Diagonal(1e-10f, 1e-10f, 1e-10f, 1e-8f)},
+      {"rotation times 1e-10", tiny_rotation, 1e-40f, inverse_rotation},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    GxMatrix out;
+    float det = 0;
+    ASSERT_EQ(set_.MatrixInverse(&out, &det, &c.m), &out);
+    if (std::isinf(c.det)) {
+      EXPECT_EQ(det, c.det);
+    } else {
+      EXPECT_NEAR(det, c.det, 2e-4f * c.det);  // a denormal keeps about 17 bits
+    }
+    EXPECT_TRUE(NearScaled(out, c.inverse, 1e-6f));
+  }
+}
+
+// A determinant of 1e-40 is a denormal float: under flush-to-zero or
+// denormals-are-zero it would come out 0 and the matrix would count as
+// singular. Nothing in this process sets either mode, on this thread or on one
+// started later.
+TEST_P(SimdSetTest, DenormalDeterminantsInvertOnEveryThread) {
+  const GxMatrix m = Diagonal(1e-10f, 1e-10f, 1e-10f, 1e-10f);
+  const auto inverts = [&] {
+    constexpr unsigned kFlushToZero = 0x8000, kDenormalsAreZero = 0x0040;
+    GxMatrix out;
+    float det = 0;
+    return (_mm_getcsr() & (kFlushToZero | kDenormalsAreZero)) == 0 && set_.MatrixInverse(&out, &det, &m) == &out &&
+           det > 0;
+  };
+  EXPECT_TRUE(inverts());
+  bool on_new_thread = false;
+  std::thread([&] { on_new_thread = inverts(); }).join();
+  EXPECT_TRUE(on_new_thread);
 }
 
 TEST_P(SimdSetTest, TransformCoordAlwaysDivides) {
@@ -438,6 +512,67 @@ INSTANTIATE_TEST_SUITE_P(Sets, SimdSetTest,
                          ::testing::Values(SetCase{"SSE", gx_math::InstallSseSet},
                                            SetCase{"SSE2", gx_math::InstallSse2Set},
                                            SetCase{"SSE2_VEX", gx_math::InstallSse2VexSet, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ---- through the live table ------------------------------------------------------------------
+// Routines that every set keeps portable but that call other entry points
+// reach the live set's routines for those.
+
+void KeepPortable(MathDispatchTable&) {}
+
+struct LiveSetCase {
+  const char* name;
+  void (*install)(MathDispatchTable&);
+  bool needs_avx;
+  bool normalize_zero_below_2_46;  // the SSE sets' zero bound (portable and x87 normalise 1e-20)
+};
+
+// Puts one set in the live table, as the dispatch does on a processor that
+// gets it, and the trampolines back afterwards.
+class LiveSetTest : public ::testing::TestWithParam<LiveSetCase> {
+ protected:
+  void SetUp() override {
+    if (GetParam().needs_avx && !AvxUsable()) GTEST_SKIP() << "no AVX on this processor";
+    gx_math::g_liveMathTable = Built(GetParam().install);
+  }
+  void TearDown() override { gx_math::MathTestResetDispatch(); }
+};
+
+// A scaling centre without a scaling rotation has no effect: the plain
+// scaling, with row 4 = (0, 0, 0, 1).
+TEST_P(LiveSetTest, TransformationIgnoresAScalingCentreWithoutScalingRotation) {
+  const GxVector3 centre(0.874753f, -0.872322f, 3.890796f), scaling(0.622536f, 2.482744f, -3.017927f);
+  GxMatrix m(7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7);
+  ASSERT_EQ(GxMatrixTransformation(&m, &centre, nullptr, &scaling, nullptr, nullptr, nullptr), &m);
+  EXPECT_EQ(m, Diagonal(scaling.x, scaling.y, scaling.z, 1));
+}
+
+// The axis is normalised with the set's GxVec3Normalize: (1e-10, 0, 0) has
+// length² 1e-20, zero for the SSE sets (cos a on the diagonal, the quaternion
+// (0, 0, 0, cos a/2)) and the x axis for the others.
+TEST_P(LiveSetTest, AxisRotationsNormaliseWithTheSetsRoutine) {
+  const GxVector3 axis(1e-10f, 0, 0);
+  const float a = std::numbers::pi_v<float> / 2;
+  const float c = std::cos(a), s = std::sin(a), half_c = std::cos(a / 2), half_s = std::sin(a / 2);
+  GxMatrix m;
+  GxQuaternion q;
+  ASSERT_EQ(GxMatrixRotationAxis(&m, &axis, a), &m);
+  ASSERT_EQ(GxQuaternionRotationAxis(&q, &axis, a), &q);
+  if (GetParam().normalize_zero_below_2_46) {
+    EXPECT_EQ(m, Diagonal(c, c, c, 1));
+    EXPECT_EQ(q, GxQuaternion(0, 0, 0, half_c));
+  } else {
+    EXPECT_TRUE(Near(m, GxMatrix(1, 0, 0, 0, 0, c, s, 0, 0, -s, c, 0, 0, 0, 0, 1), 1e-5f));
+    EXPECT_TRUE(Near(q, GxQuaternion(half_s, 0, 0, half_c), 1e-5f));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Sets, LiveSetTest,
+                         ::testing::Values(LiveSetCase{"portable", KeepPortable, false, false},
+                                           LiveSetCase{"x87", gx_math::InstallX87Set, false, false},
+                                           LiveSetCase{"SSE", gx_math::InstallSseSet, false, true},
+                                           LiveSetCase{"SSE2", gx_math::InstallSse2Set, false, true},
+                                           LiveSetCase{"SSE2_VEX", gx_math::InstallSse2VexSet, true, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // ---- the VEX build of the SSE2 set ------------------------------------------------------------

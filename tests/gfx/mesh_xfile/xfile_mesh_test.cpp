@@ -3,6 +3,7 @@
 // must give the same mesh.
 #include <clocale>
 #include <cmath>
+#include <cstdlib>
 #include <map>
 
 #include "comma_locale.h"
@@ -240,6 +241,29 @@ TEST_F(XFileMeshTest, LoadsFromAFileAndHandsOutOnlyWhatWasAskedFor) {
   EXPECT_EQ(mesh->GetCreationOptions(), GX_MESH_32BIT | GX_MESH_MANAGED);
   EXPECT_EQ(mesh->GetFaceCount(), 1u);
   std::remove(path.c_str());
+}
+
+}  // namespace
+
+namespace {
+
+// The application's own two models load, with their materials.
+TEST_F(XFileMeshTest, TheApplicationModelsLoad) {
+  const char* root = std::getenv("KELVANE_SOURCE_DIR");
+  if (root == nullptr) GTEST_SKIP() << "KELVANE_SOURCE_DIR is not set";
+  for (const char* name : {"graphics/satellite.x", "graphics/bar.x"}) {
+    const std::string path = std::string(root) + "/" + name;
+    ComPtr<IGxMesh> mesh;
+    ComPtr<IGxBuffer> materials;
+    DWORD count = 0;
+    ASSERT_EQ(GxLoadMeshFromX(path.c_str(), GX_MESH_MANAGED, device_.Get(), nullptr, materials.ReleaseAndGetAddressOf(),
+                              &count, mesh.ReleaseAndGetAddressOf()),
+              S_OK)
+        << name;
+    EXPECT_GT(mesh->GetFaceCount(), 0u) << name;
+    EXPECT_GE(count, 1u) << name;
+    for (DWORD id : ReadAttributes(mesh.Get())) EXPECT_LT(id, count) << name;
+  }
 }
 
 }  // namespace

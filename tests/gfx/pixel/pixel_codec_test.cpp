@@ -2,7 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <xmmintrin.h>
+
+#include <algorithm>
 #include <cmath>
+#include <random>
+#include <thread>
 #include <vector>
 
 #include "gfx/pixel/format_info.h"
@@ -183,6 +188,13 @@ TEST(PixelCodec, EncodesWithRoundingTruncationAndZeroXBits) {
       {D3DFMT_X8L8V8U8, {0, 0, 0, 1}, 0x00FF0000},
       {D3DFMT_W11V11U10, {-1.0f, 0.5f, 0.5f, 1}, 0x40080201},
       {D3DFMT_A2W10V10U10, {0, 0, 0, 1}, 0xC0000000},
+      // Half-way inputs: the float nearest (k + 0.5) / max lies just below it,
+      // so value * max + 0.5, rounded toward zero at each step, stays below
+      // k + 1 (rounding to nearest would carry it up to k + 1).
+      {D3DFMT_A8R8G8B8, {0, 0, static_cast<float>(128.5 / 255), 1}, 0xFF000080},
+      {D3DFMT_R8G8B8, {0, static_cast<float>(128.5 / 255), 0, 1}, 0x008000},
+      {D3DFMT_A2B10G10R10, {0, 0, 0, static_cast<float>(2.5 / 3)}, 0x80000000},
+      {D3DFMT_G16R16, {static_cast<float>(40000.5 / 65535), 0, 0, 1}, 40000},
       // Out-of-range input saturates instead of wrapping into the sign bit or
       // spilling into the next field.
       {D3DFMT_V8U8, {1.0f, -1.5f, 0, 1}, 0x807F},
@@ -198,6 +210,190 @@ TEST(PixelCodec, EncodesWithRoundingTruncationAndZeroXBits) {
     codec->EncodeRow(0, 0, &c.input);
     EXPECT_EQ(GetPixel(px, 0, bytes), c.expected) << std::hex << GetPixel(px, 0, bytes);
   }
+}
+
+// ---- truncation of the exact value ----------------------------------------------------
+
+// truncate(v * maxCode + t) of the exact product, clamped to the field: the
+// product of a float and a code of up to 16 bits is exact in double, and the
+// comparisons with c - t are exact too.
+uint32_t ExactCode(float v, uint32_t maxCode, float t) {
+  const double p = double{v} * maxCode;
+  double c = std::floor(p + t);
+  while (c > 0 && p < c - t) c -= 1;
+  while (p >= c + 1 - t) c += 1;
+  return static_cast<uint32_t>(std::clamp(c, 0.0, static_cast<double>(maxCode)));
+}
+
+struct FieldCase {
+  uint32_t format;
+  int channel;  // 0 r, 1 g, 2 b, 3 a
+  unsigned shift, bits;
+};
+
+// One row of inputs for `field` that sit at every code boundary k + 1 - t (the
+// float nearest it and both float neighbours), with the thresholds of row 0 of
+// slice 0 (t = 0.5, or the dither row 31, 15, 27, 11 / 32); the other
+// channels are 0. `expected` gets the field's code for each pixel.
+std::vector<FloatColor> BoundaryRow(const FieldCase& field, bool dither, std::vector<uint32_t>* expected) {
+  static constexpr float kDitherRow0[4] = {31 / 32.f, 15 / 32.f, 27 / 32.f, 11 / 32.f};
+  const uint32_t maxCode = (1u << field.bits) - 1;
+  std::vector<FloatColor> row;
+  expected->clear();
+  for (uint32_t k = 0; k < maxCode; ++k) {
+    for (int step = -1; step <= 1; ++step) {
+      const float t = dither ? kDitherRow0[row.size() & 3] : 0.5f;
+      float v = static_cast<float>((k + 1 - double{t}) / maxCode);
+      if (step != 0) v = std::nextafter(v, step < 0 ? 0.0f : 2.0f);
+      FloatColor c{0, 0, 0, 0};
+      (&c.r)[field.channel] = v;
+      row.push_back(c);
+      expected->push_back(ExactCode(v, maxCode, t));
+    }
+  }
+  return row;
+}
+
+// Encodes `row` as one row of `format` (dithered or not) and returns the pixels.
+std::vector<uint64_t> EncodeOneRow(uint32_t format, const std::vector<FloatColor>& row, bool dither) {
+  const uint32_t bytes = BytesOf(format);
+  const uint32_t width = static_cast<uint32_t>(row.size());
+  std::vector<uint8_t> mem(size_t{width} * bytes, 0xEE);
+  PixelRegion r = WholeRegion(mem.data(), format, width * bytes, width, 1);
+  r.dither = dither ? 1 : 0;
+  auto codec = CreatePixelCodec(r);
+  std::vector<uint64_t> pixels;
+  if (!codec) return pixels;
+  codec->EncodeRow(0, 0, row.data());
+  for (uint32_t x = 0; x < width; ++x) pixels.push_back(GetPixel(mem, x, bytes));
+  return pixels;
+}
+
+const FieldCase kBoundaryFields[] = {
+    {D3DFMT_A8R8G8B8, 0, 16, 8},  {D3DFMT_A8R8G8B8, 1, 8, 8},   {D3DFMT_A8R8G8B8, 2, 0, 8},
+    {D3DFMT_A8R8G8B8, 3, 24, 8},  {D3DFMT_X8R8G8B8, 1, 8, 8},   {D3DFMT_R8G8B8, 0, 16, 8},
+    {D3DFMT_A8, 3, 0, 8},         {D3DFMT_R5G6B5, 1, 5, 6},     {D3DFMT_A4R4G4B4, 3, 12, 4},
+    {D3DFMT_R3G3B2, 2, 0, 2},     {D3DFMT_A2B10G10R10, 2, 20, 10}, {D3DFMT_A2B10G10R10, 3, 30, 2},
+    {D3DFMT_X8L8V8U8, 3, 16, 8},  {D3DFMT_G16R16, 0, 0, 16},    {GXFMT_A16R16G16B16, 3, 48, 16},
+};
+
+// Every field code is the truncation of the exact value * max + t, also where
+// the float product rounded to nearest would reach the next code: 127 of the
+// 255 half-way inputs at 8 bits, 32767 of 65535 at 16 bits.
+TEST(PixelCodec, CodesTruncateTheExactValueAtEveryBoundary) {
+  for (const FieldCase& field : kBoundaryFields) {
+    for (bool dither : {false, true}) {
+      SCOPED_TRACE(testing::Message() << "format " << field.format << " channel " << field.channel
+                                      << (dither ? " dithered" : ""));
+      std::vector<uint32_t> expected;
+      const std::vector<FloatColor> row = BoundaryRow(field, dither, &expected);
+      const std::vector<uint64_t> pixels = EncodeOneRow(field.format, row, dither);
+      ASSERT_EQ(pixels.size(), row.size());
+      const uint64_t mask = (uint64_t{1} << field.bits) - 1;
+      int mismatches = 0;
+      for (size_t x = 0; x < row.size() && mismatches < 5; ++x) {
+        const uint64_t got = (pixels[x] >> field.shift) & mask;
+        if (got != expected[x]) {
+          ++mismatches;
+          ADD_FAILURE() << "input " << (&row[x].r)[field.channel] << " (pixel " << x << "): code " << got
+                        << ", expected " << expected[x];
+        }
+      }
+    }
+  }
+}
+
+// The SSE2 encoder of A8R8G8B8 and the scalar one of R8G8B8 compute the same
+// codes: boundary inputs, ordinary ones, out-of-range ones and NaN, in every
+// channel, with and without dither, in every row and slice of the pattern.
+TEST(PixelCodec, SimdAndScalarEncodersAgreeBitForBit) {
+  std::vector<FloatColor> row;
+  for (int channel = 0; channel < 3; ++channel) {
+    std::vector<uint32_t> unused;
+    for (bool dither : {false, true}) {
+      const std::vector<FloatColor> boundary = BoundaryRow({D3DFMT_R8G8B8, channel, 0, 8}, dither, &unused);
+      row.insert(row.end(), boundary.begin(), boundary.end());
+    }
+  }
+  std::mt19937 gen(9);
+  std::uniform_real_distribution<float> wide(-0.25f, 1.25f);
+  for (int i = 0; i < 2000; ++i) row.push_back({wide(gen), wide(gen), wide(gen), 1});
+  row.push_back({NAN, -INFINITY, INFINITY, 1});
+  const uint32_t width = static_cast<uint32_t>(row.size()), depth = 4, height = 4;
+  for (bool dither : {false, true}) {
+    std::vector<uint8_t> simd(size_t{width} * height * depth * 4), scalar(size_t{width} * height * depth * 3);
+    PixelRegion a = WholeRegion(simd.data(), D3DFMT_A8R8G8B8, width * 4, width, height, depth, width * height * 4);
+    PixelRegion b = WholeRegion(scalar.data(), D3DFMT_R8G8B8, width * 3, width, height, depth, width * height * 3);
+    a.dither = b.dither = dither ? 1 : 0;
+    auto simdCodec = CreatePixelCodec(a);
+    auto scalarCodec = CreatePixelCodec(b);
+    ASSERT_TRUE(simdCodec && scalarCodec);
+    for (uint32_t z = 0; z < depth; ++z)
+      for (uint32_t y = 0; y < height; ++y) {
+        simdCodec->EncodeRow(y, z, row.data());
+        scalarCodec->EncodeRow(y, z, row.data());
+      }
+    int mismatches = 0;
+    for (size_t i = 0; i < size_t{width} * height * depth && mismatches < 5; ++i) {
+      const uint64_t rgb = GetPixel(simd, i, 4) & 0xFFFFFF;
+      if (rgb != GetPixel(scalar, i, 3)) {
+        ++mismatches;
+        ADD_FAILURE() << std::hex << "pixel " << i << ": 0x" << rgb << " vs 0x" << GetPixel(scalar, i, 3);
+      }
+    }
+  }
+}
+
+// Sets the thread's MXCSR for the scope and puts the previous word back.
+class ScopedMxcsr {
+ public:
+  explicit ScopedMxcsr(unsigned word) : saved_(_mm_getcsr()) { _mm_setcsr(word); }
+  ~ScopedMxcsr() { _mm_setcsr(saved_); }
+
+ private:
+  unsigned saved_;
+};
+
+// The encoders switch only the calling thread's rounding for the row: the
+// codes do not depend on the caller's rounding mode, flush-to-zero or
+// denormals-are-zero, and the caller gets its control word (flags included)
+// back exactly; two threads with different modes encode at the same time.
+TEST(PixelCodec, EncodersKeepToTheirThreadAndRestoreItsMode) {
+  std::vector<uint32_t> expected;
+  const std::vector<FloatColor> row = BoundaryRow({D3DFMT_A8R8G8B8, 2, 0, 8}, false, &expected);
+  const auto encodeAndCheck = [&](unsigned callerWord) {
+    const ScopedMxcsr caller(callerWord);
+    const uint32_t width = static_cast<uint32_t>(row.size());
+    std::vector<uint8_t> mem(size_t{width} * 4);
+    auto codec = CreatePixelCodec(WholeRegion(mem.data(), D3DFMT_A8R8G8B8, width * 4, width, 1));
+    if (!codec) return ::testing::AssertionFailure() << "no codec";
+    const unsigned before = _mm_getcsr();
+    codec->EncodeRow(0, 0, row.data());
+    const unsigned after = _mm_getcsr();
+    if (after != before) return ::testing::AssertionFailure() << std::hex << "MXCSR 0x" << before << " became 0x" << after;
+    for (uint32_t x = 0; x < width; ++x) {
+      if ((GetPixel(mem, x, 4) & 0xFF) != expected[x])
+        return ::testing::AssertionFailure() << std::hex << "MXCSR 0x" << callerWord << ", pixel " << std::dec << x;
+    }
+    return ::testing::AssertionSuccess();
+  };
+  constexpr unsigned kMasked = 0x1F80, kDown = 0x2000, kUp = 0x4000, kTowardZero = 0x6000;
+  constexpr unsigned kFlushToZero = 0x8000, kDenormalsAreZero = 0x0040, kInexactFlag = 0x0020;
+  for (unsigned word : {kMasked, kMasked | kDown, kMasked | kUp, kMasked | kTowardZero,
+                        kMasked | kFlushToZero | kDenormalsAreZero, kMasked | kUp | kInexactFlag}) {
+    EXPECT_TRUE(encodeAndCheck(word));
+  }
+  bool nearest = true, up = true;
+  std::thread a([&] {
+    for (int i = 0; i < 100 && nearest; ++i) nearest = encodeAndCheck(kMasked);
+  });
+  std::thread b([&] {
+    for (int i = 0; i < 100 && up; ++i) up = encodeAndCheck(kMasked | kUp);
+  });
+  a.join();
+  b.join();
+  EXPECT_TRUE(nearest);
+  EXPECT_TRUE(up);
 }
 
 // Constant 0.5 in the 2-bit blue of R3G3B2 (1.5 before the threshold) becomes

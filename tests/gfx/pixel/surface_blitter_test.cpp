@@ -362,10 +362,14 @@ TEST(SurfaceBlitter, LinearMatchesADoublePrecisionReference) {
   }
 }
 
-// The integer paths between A8R8G8B8 and X8R8G8B8: conversions and linear
-// halvings equal the exact average of the keyed source pixels, rounded half
-// up, whatever the widths (the four-pixel steps and their tails).
-TEST(SurfaceBlitter, Argb32PathsGiveTheExactlyRoundedAverage) {
+// The fast paths between A8R8G8B8 and X8R8G8B8 store what the float paths
+// store, byte for byte, whatever the widths (the four-pixel steps and their
+// tails): a conversion the keyed source bytes; a linear halving what
+// BlitLinear2D encodes, compared through destinations that take the float
+// path (R8G8B8 for the colour, A8 for the alpha). Random bytes put a quarter
+// of all channel sums at 4k + 2, where the encoder's truncation of the exact
+// value gives k + 1 or k by the float arithmetic, not by the sum alone.
+TEST(SurfaceBlitter, Argb32PathsStoreTheFloatPathsBytes) {
   struct Case {
     uint32_t srcFormat, sw, sh, dstFormat, dw, dh, flags, key;
     BlitPath path;
@@ -378,6 +382,7 @@ TEST(SurfaceBlitter, Argb32PathsGiveTheExactlyRoundedAverage) {
        BlitPath::kArgb32Halves},
       {D3DFMT_X8R8G8B8, 64, 32, D3DFMT_X8R8G8B8, 8, 4, GX_FILTER_LINEAR, 0xFF000000, BlitPath::kArgb32Halves},
       {kArgb, 10, 4, kArgb, 5, 2, GX_FILTER_LINEAR, 0, BlitPath::kArgb32Halves},
+      {kArgb, 256, 128, kArgb, 128, 64, GX_FILTER_LINEAR, 0, BlitPath::kArgb32Halves},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.sw << "x" << c.sh << " -> " << c.dw << "x" << c.dh);
@@ -389,32 +394,31 @@ TEST(SurfaceBlitter, Argb32PathsGiveTheExactlyRoundedAverage) {
     BlitPath path = BlitPath::kNone;
     ASSERT_EQ(BlitImages(dst, src, c.flags, &path), S_OK);
     ASSERT_EQ(static_cast<int>(path), static_cast<int>(c.path));
-    const auto read = [&](uint32_t x, uint32_t y) {
-      uint32_t p = static_cast<uint32_t>(src.Get(x, y));
-      if (c.srcFormat == D3DFMT_X8R8G8B8) p |= 0xFF000000u;
-      const uint32_t key = c.srcFormat == D3DFMT_X8R8G8B8 ? c.key | 0xFF000000u : c.key;
-      return c.key != 0 && p == key ? 0u : p;
-    };
-    const auto tx = RefLinear(c.dw, c.sw, !(c.flags & GX_FILTER_MIRROR_U));
-    const auto ty = RefLinear(c.dh, c.sh, !(c.flags & GX_FILTER_MIRROR_V));
-    const bool same = c.sw == c.dw && c.sh == c.dh;
-    for (uint32_t y = 0; y < c.dh; ++y)
-      for (uint32_t x = 0; x < c.dw; ++x) {
-        uint32_t want = 0;
-        for (int shift = 0; shift < 32; shift += 8) {
-          uint32_t v;
-          if (same) {
-            v = (read(x, y) >> shift) & 0xFF;
-          } else {
-            const uint32_t sum = ((read(tx[x].i0, ty[y].i0) >> shift) & 0xFF) +
-                                 ((read(tx[x].i1, ty[y].i0) >> shift) & 0xFF) +
-                                 ((read(tx[x].i0, ty[y].i1) >> shift) & 0xFF) + ((read(tx[x].i1, ty[y].i1) >> shift) & 0xFF);
-            v = (sum + 2) / 4;
-          }
-          want |= v << shift;
+    const uint32_t keepMask = c.dstFormat == D3DFMT_X8R8G8B8 ? 0x00FFFFFFu : 0xFFFFFFFFu;
+    if (c.sw == c.dw && c.sh == c.dh) {
+      for (uint32_t y = 0; y < c.dh; ++y)
+        for (uint32_t x = 0; x < c.dw; ++x) {
+          uint32_t p = static_cast<uint32_t>(src.Get(x, y));
+          if (c.srcFormat == D3DFMT_X8R8G8B8) p |= 0xFF000000u;
+          const uint32_t key = c.srcFormat == D3DFMT_X8R8G8B8 ? c.key | 0xFF000000u : c.key;
+          if (c.key != 0 && p == key) p = 0;
+          ASSERT_EQ(dst.Get(x, y), p & keepMask) << "pixel " << x << "," << y;
         }
-        if (c.dstFormat == D3DFMT_X8R8G8B8) want &= 0x00FFFFFFu;
-        ASSERT_EQ(dst.Get(x, y), want) << "pixel " << x << "," << y;
+      continue;
+    }
+    TestImage colour(D3DFMT_R8G8B8, c.dw, c.dh), alpha(D3DFMT_A8, c.dw, c.dh);
+    ASSERT_EQ(BlitImages(colour, src, c.flags, &path), S_OK);
+    ASSERT_EQ(static_cast<int>(path), static_cast<int>(BlitPath::kLinear2D));
+    ASSERT_EQ(BlitImages(alpha, src, c.flags), S_OK);
+    int mismatches = 0;
+    for (uint32_t y = 0; y < c.dh && mismatches < 5; ++y)
+      for (uint32_t x = 0; x < c.dw && mismatches < 5; ++x) {
+        const uint64_t floatPath = (colour.Get(x, y) | alpha.Get(x, y) << 24) & keepMask;
+        if (dst.Get(x, y) != floatPath) {
+          ++mismatches;
+          ADD_FAILURE() << std::hex << "pixel " << std::dec << x << "," << y << std::hex << ": 0x" << dst.Get(x, y)
+                        << ", the float path 0x" << floatPath;
+        }
       }
   }
 }

@@ -151,6 +151,48 @@ TEST_F(LightingTest, LightsCulledByRangePerDrawLeaveEveryVertexAsItWas) {
   EXPECT_EQ(culled.ActiveLightCount(), lights.size());
 }
 
+TEST_F(LightingTest, ThinBoxesKeepOnlyTheLightsThatReachTheBoxItself) {
+  // A bar from y = -1 to 1, scaled by 100 and turned onto z: lights beside
+  // its middle but out of range are left out although they lie within reach
+  // of its bounding sphere; a light near one end is kept, and so is a light
+  // whose range is NaN, which no vertex test ever exceeds.
+  D3DLIGHT8 base{};
+  base.Type = D3DLIGHT_POINT;
+  base.Diffuse = {1, 1, 1, 1};
+  base.Range = 10;
+  base.Attenuation0 = 1;
+  std::vector<D3DLIGHT8> lights;
+  for (float side : {-30.0f, 30.0f, 60.0f}) {  // beside the middle, out of range
+    D3DLIGHT8 l = base;
+    l.Position = {side, 0, 0};
+    lights.push_back(l);
+  }
+  D3DLIGHT8 nearEnd = base;
+  nearEnd.Position = {0, 5, 96};
+  lights.push_back(nearEnd);
+  D3DLIGHT8 nan = base;
+  nan.Position = {0, 500, 0};
+  nan.Range = std::nanf("");
+  lights.push_back(nan);
+  c.lights = lights.data();
+  c.lightCount = static_cast<UINT>(lights.size());
+  // Scale 100, then 90 degrees about x: model y goes to world z.
+  c.world = D3DMATRIX{{{100, 0, 0, 0, 0, 0, 100, 0, 0, -100, 0, 0, 0, 0, 0, 1}}};
+  const DWORD fvf = D3DFVF_XYZ | D3DFVF_NORMAL;
+  VertexProcessor all, culled;
+  all.Configure(c, DecodeFvf(fvf));
+  culled.Configure(c, DecodeFvf(fvf));
+  const float lo[3] = {-0.001f, -1, -0.001f}, hi[3] = {0.001f, 1, 0.001f};
+  culled.CullLights(lo, hi);
+  EXPECT_EQ(culled.ActiveLightCount(), 2u);
+  for (float y : {-1.0f, 0.0f, 0.96f, 1.0f}) {
+    ClipVertex a{}, b{};
+    all.Process(At(0.001f, y, 0.001f), a);
+    culled.Process(At(0.001f, y, 0.001f), b);
+    EXPECT_EQ(std::memcmp(a.attr, b.attr, sizeof a.attr), 0) << "y " << y;
+  }
+}
+
 TEST_F(LightingTest, VertexColourAsMaterialSourceAndUnlitVertices) {
   light.Type = D3DLIGHT_DIRECTIONAL;
   light.Direction = {0, 0, -1};
