@@ -1,5 +1,7 @@
 // JPEG through libjpeg: a memory source over the file image, error hooks that
 // jump back here instead of ending the process, and one scanline at a time.
+#include <emmintrin.h>
+
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
@@ -73,6 +75,19 @@ void StoreRgbRow(const JSAMPLE* rgb, BYTE* out, UINT width) {
   }
 }
 
+// Colour rows mostly come from the library as blue, green, red, X (red << 16 |
+// green << 8 | blue in a 32-bit word), straight into the image; the X byte,
+// which the library may fill as it likes, is made 0 while the row is fresh.
+void ClearXBytes(BYTE* row, UINT width) {
+  const __m128i keep = _mm_set1_epi32(0x00FFFFFF);
+  UINT x = 0;
+  for (; x + 4 <= width; x += 4) {
+    __m128i* at = reinterpret_cast<__m128i*>(row + size_t{x} * 4);
+    _mm_storeu_si128(at, _mm_and_si128(_mm_loadu_si128(at), keep));
+  }
+  for (; x < width; ++x) row[size_t{x} * 4 + 3] = 0;
+}
+
 // Everything that must survive the jump lives in this record, in memory.
 struct JpegDecode {
   jpeg_decompress_struct info;
@@ -87,6 +102,8 @@ HRESULT Decode(JpegDecode& d, const BYTE* data, UINT size, SourceImage& image) {
   info.progress = &d.progress;
   jpeg_read_header(&info, TRUE);
   if (!IsMmxAvailable()) info.dct_method = JDCT_IFAST;
+  // The same colour conversion as plain RGB, stored four bytes a pixel.
+  if (info.out_color_space == JCS_RGB) info.out_color_space = JCS_EXT_BGRX;
 
   // The output image and the library's coefficient buffers must both fit the
   // file's budget; the library gets what the image leaves of it as its own
@@ -102,7 +119,7 @@ HRESULT Decode(JpegDecode& d, const BYTE* data, UINT size, SourceImage& image) {
   if (info.output_components == 1) {
     image.format = D3DFMT_L8;
     image.rowPitch = info.output_width;
-  } else if (info.output_components == 3) {
+  } else if (info.output_components == 3 || (info.output_components == 4 && info.out_color_space == JCS_EXT_BGRX)) {
     image.format = D3DFMT_X8R8G8B8;
     image.rowPitch = info.output_width * 4;
   } else {
@@ -114,17 +131,27 @@ HRESULT Decode(JpegDecode& d, const BYTE* data, UINT size, SourceImage& image) {
   image.slicePitch = 0;
   if (!image.loadPixels) return S_OK;
 
-  const HRESULT hr = image.AllocatePixels(uint64_t{image.rowPitch} * image.height);
+  // Not zeroed: every row is written whole (rowPitch is the row's width in
+  // bytes, no padding) before the decode can succeed, and a failed decode
+  // hands out no pixels.
+  const HRESULT hr = image.AllocatePixels(uint64_t{image.rowPitch} * image.height, false);
   if (FAILED(hr)) return hr;
-  JSAMPARRAY row = (*info.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&info), JPOOL_IMAGE,
-                                             info.output_width * info.output_components, 1);
+  // Three components the library cannot convert (an unknown colour space) go
+  // through a row of their own.
+  const bool threeByThree = info.output_components == 3;
+  JSAMPARRAY rgb = threeByThree ? (*info.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&info), JPOOL_IMAGE,
+                                                           info.output_width * 3, 1)
+                                : nullptr;
   while (info.output_scanline < info.output_height) {
     BYTE* out = image.pixels + static_cast<size_t>(info.output_scanline) * image.rowPitch;
-    jpeg_read_scanlines(&info, row, 1);
-    if (image.format == D3DFMT_L8) {
-      std::memcpy(out, row[0], info.output_width);
-    } else {
-      StoreRgbRow(row[0], out, info.output_width);
+    JSAMPROW row[1] = {threeByThree ? rgb[0] : out};
+    // The source never suspends, so each call gives one row; a call that
+    // gives none would leave the row unwritten.
+    if (jpeg_read_scanlines(&info, row, 1) != 1) return E_FAIL;
+    if (threeByThree) {
+      StoreRgbRow(rgb[0], out, info.output_width);
+    } else if (image.format == D3DFMT_X8R8G8B8) {
+      ClearXBytes(out, info.output_width);
     }
   }
   jpeg_finish_decompress(&info);

@@ -6,6 +6,7 @@
 #include <csetjmp>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "gfx/image/decode_limits.h"
 #include "gfx/image/source_image.h"
@@ -38,7 +39,7 @@ struct PngDecode {
   png_infop info = nullptr;
   MemorySource source{};
   png_bytep* rows = nullptr;
-  double paletteFileGamma = 0;  // > 0: the palette is corrected from this file gamma
+  double fileGamma = 0;  // > 0: colours are corrected from this file gamma
 };
 
 void ReadFromMemory(png_structp png, png_bytep out, size_t count) {
@@ -135,19 +136,16 @@ uint32_t RequestTransformations(PngDecode& d, int bitDepth, int colorType) {
     if (colorType == PNG_COLOR_TYPE_GRAY) png_set_expand(d.png);
   }
 
-  // An sRGB file is taken as it is. A palette's gamma correction is ours, not
-  // the library's: how libpng treats palettes under png_set_gamma has changed
-  // between patch releases of the same version, and the palette is small.
+  // An sRGB file is taken as it is; a gAMA chunk's correction is ours, not the
+  // library's (CorrectGamma, BuildPalette): how libpng treats palettes under
+  // png_set_gamma has changed between patch releases of one version, and our
+  // own formula gives the same values whatever libpng is installed.
   int intent = 0;
   double fileGamma = 0;
   if (png_get_sRGB(d.png, d.info, &intent)) {
     png_set_sRGB(d.png, d.info, intent);
-  } else if (png_get_gAMA(d.png, d.info, &fileGamma)) {
-    if (colorType == PNG_COLOR_TYPE_PALETTE) {
-      d.paletteFileGamma = fileGamma;
-    } else {
-      png_set_gamma(d.png, kScreenGamma, fileGamma);
-    }
+  } else if (png_get_gAMA(d.png, d.info, &fileGamma) && fileGamma > 1e-6 && std::isfinite(fileGamma)) {
+    d.fileGamma = fileGamma;
   }
 
   if (colorType != PNG_COLOR_TYPE_PALETTE && png_get_valid(d.png, d.info, PNG_INFO_tRNS)) {
@@ -165,23 +163,50 @@ uint32_t RequestTransformations(PngDecode& d, int bitDepth, int colorType) {
   return format;
 }
 
-// table[i] = round(255 (i/255)^(1 / (file gamma x screen gamma))); the identity
-// without a usable file gamma.
-void PaletteGammaTable(double fileGamma, BYTE (&table)[256]) {
-  const bool correct = fileGamma > 1e-6 && std::isfinite(fileGamma);
-  const double exponent = correct ? 1.0 / (fileGamma * kScreenGamma) : 1.0;
-  for (int i = 0; i < 256; ++i) {
-    const double corrected = correct ? std::floor(std::pow(i / 255.0, exponent) * 255.0 + 0.5) : i;
-    table[i] = static_cast<BYTE>(corrected);
+// The correction for a file gamma: v' = round(max (v/max)^(1 / (file gamma x
+// screen gamma))), a table over every sample value of `bits` bits; the
+// identity without a file gamma.
+std::vector<uint16_t> GammaTable(double fileGamma, int bits) {
+  const double top = static_cast<double>((1u << bits) - 1);
+  std::vector<uint16_t> table(size_t{1} << bits);
+  for (size_t i = 0; i < table.size(); ++i) {
+    const double v = static_cast<double>(i);
+    table[i] = static_cast<uint16_t>(
+        fileGamma > 0 ? std::floor(std::pow(v / top, 1.0 / (fileGamma * kScreenGamma)) * top + 0.5) : v);
+  }
+  return table;
+}
+
+// Corrects the colour samples of decoded rows in place. Every format keeps its
+// colour samples first in a pixel and alpha or the filler last (B G R X,
+// B G R A, L A ...); 16-bit samples are little-endian.
+void CorrectGamma(const SourceImage& image, UINT channels, bool sixteenBit, double fileGamma) {
+  const UINT colourSamples = channels == 2 || channels == 4 ? channels - 1 : channels;
+  const std::vector<uint16_t> table = GammaTable(fileGamma, sixteenBit ? 16 : 8);
+  for (UINT y = 0; y < image.height; ++y) {
+    BYTE* row = image.pixels + uint64_t{y} * image.rowPitch;
+    for (UINT x = 0; x < image.width; ++x) {
+      for (UINT c = 0; c < colourSamples; ++c) {
+        const size_t sample = size_t{x} * channels + c;
+        if (sixteenBit) {
+          BYTE* p = row + 2 * sample;
+          const uint16_t v = table[p[0] | p[1] << 8];
+          p[0] = static_cast<BYTE>(v);
+          p[1] = static_cast<BYTE>(v >> 8);
+        } else {
+          row[sample] = static_cast<BYTE>(table[row[sample]]);
+        }
+      }
+    }
   }
 }
 
 // 256 entries: the PLTE colours through the gamma table, the tRNS alphas,
 // opaque white beyond. The library was asked for no correction, so the PLTE
-// entries are still the file's.
+// entries are still the file's and are corrected once, here.
 void BuildPalette(PngDecode& d, PALETTEENTRY* palette) {
-  BYTE table[256];
-  PaletteGammaTable(d.paletteFileGamma, table);
+  const std::vector<uint16_t> table = GammaTable(d.fileGamma, 8);
+  const auto correct = [&table](png_byte v) { return static_cast<BYTE>(table[v]); };
   png_colorp colors = nullptr;
   int colorCount = 0;
   png_bytep alphas = nullptr;
@@ -193,7 +218,7 @@ void BuildPalette(PngDecode& d, PALETTEENTRY* palette) {
   for (int i = 0; i < 256; ++i) {
     if (i < colorCount) {
       const BYTE alpha = i < alphaCount ? alphas[i] : 255;
-      palette[i] = PALETTEENTRY{table[colors[i].red], table[colors[i].green], table[colors[i].blue], alpha};
+      palette[i] = PALETTEENTRY{correct(colors[i].red), correct(colors[i].green), correct(colors[i].blue), alpha};
     } else {
       palette[i] = PALETTEENTRY{255, 255, 255, 255};
     }
@@ -234,6 +259,9 @@ HRESULT Decode(PngDecode& d, SourceImage& image, UINT size) {
   for (png_uint_32 y = 0; y < height; ++y) d.rows[y] = image.pixels + uint64_t{y} * rowBytes;
   png_read_image(d.png, d.rows);
 
+  if (d.fileGamma > 0 && format != D3DFMT_P8) {
+    CorrectGamma(image, png_get_channels(d.png, d.info), bitDepth == 16, d.fileGamma);
+  }
   if (format == D3DFMT_P8) {
     hr = image.AllocatePalette();
     if (FAILED(hr)) return hr;

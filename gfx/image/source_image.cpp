@@ -57,11 +57,14 @@ void SourceImage::Clear() {
   fileFormat = GX_IFF_BMP;
 }
 
-HRESULT SourceImage::AllocatePixels(uint64_t bytes) {
+HRESULT SourceImage::AllocatePixels(uint64_t bytes, bool zeroed) {
   if (bytes > std::numeric_limits<UINT>::max()) return E_OUTOFMEMORY;
   // calloc so that pixels a stream never writes read as zero, and at least one
-  // byte so that an empty image still has a distinct block.
-  void* block = std::calloc(bytes == 0 ? 1 : static_cast<size_t>(bytes), 1);
+  // byte so that an empty image still has a distinct block. A reader that
+  // writes every byte before the load can succeed asks for the block as it
+  // comes, which spares a pass of zeros over a large image.
+  const size_t size = bytes == 0 ? 1 : static_cast<size_t>(bytes);
+  void* block = zeroed ? std::calloc(size, 1) : std::malloc(size);
   if (block == nullptr) return E_OUTOFMEMORY;
   if (ownsPixels) std::free(pixels);
   pixels = static_cast<BYTE*>(block);

@@ -41,7 +41,7 @@ class SourceImage {
 
   // Owned allocations for the readers: zero-filled, E_OUTOFMEMORY when the
   // size does not fit in memory (or in 32 bits for the pixel block).
-  HRESULT AllocatePixels(uint64_t bytes);
+  HRESULT AllocatePixels(uint64_t bytes, bool zeroed = true);
   HRESULT AllocatePalette();
 
   D3DFORMAT format = D3DFMT_UNKNOWN;

@@ -108,23 +108,29 @@ std::vector<DWORD> LocalAdjacency(const std::vector<DWORD>& indices, const std::
                                   const std::vector<DWORD>& originalToSorted, const DWORD* adjacency,
                                   const std::vector<FaceRange>& ranges) {
   std::vector<DWORD> local(indices.size(), kNone);
+  // Often nothing moved (no removed faces, one attribute or sorted ones): then
+  // the caller's numbers are the sorted ones and the map need not be read,
+  // which saves a jump to memory per neighbour.
+  bool identity = sortedToOriginal.size() == originalToSorted.size();
+  for (DWORD f = 0; identity && f < sortedToOriginal.size(); ++f) identity = sortedToOriginal[f] == f;
   for (const FaceRange& range : ranges) {
     for (DWORD f = range.first; f < range.first + range.count; ++f) {
       const DWORD original = sortedToOriginal[f];
       DWORD candidate[3];
       for (DWORD k = 0; k < 3; ++k) {
         const DWORD n = adjacency[size_t{original} * 3 + k];
-        const DWORD g = n == kNone ? kNone : originalToSorted[n];
+        const DWORD g = n == kNone || identity ? n : originalToSorted[n];
         candidate[k] = g != kNone && g >= range.first && g < range.first + range.count ? g : kNone;
       }
+      const DWORD* own = &indices[size_t{f} * 3];
       for (DWORD k = 0; k < 3; ++k) {
         const DWORD g = candidate[k];
-        if (g == kNone || g == f || candidate[(k + 1) % 3] == g || candidate[(k + 2) % 3] == g) continue;
-        const DWORD a = indices[size_t{f} * 3 + k], b = indices[size_t{f} * 3 + (k + 1) % 3];
-        bool reversed = false;
-        for (DWORD c = 0; c < 3 && !reversed; ++c)
-          reversed = indices[size_t{g} * 3 + c] == b && indices[size_t{g} * 3 + (c + 1) % 3] == a;
-        if (reversed) local[size_t{f} * 3 + k] = g;
+        const DWORD k1 = k == 2 ? 0 : k + 1, k2 = k1 == 2 ? 0 : k1 + 1;
+        if (g == kNone || g == f || candidate[k1] == g || candidate[k2] == g) continue;
+        const DWORD a = own[k], b = own[k1];
+        const DWORD* other = &indices[size_t{g} * 3];
+        const DWORD o0 = other[0], o1 = other[1], o2 = other[2];
+        if ((o0 == b && o1 == a) || (o1 == b && o2 == a) || (o2 == b && o0 == a)) local[size_t{f} * 3 + k] = g;
       }
     }
   }
@@ -140,7 +146,7 @@ std::vector<DWORD> StripOrder(const std::vector<DWORD>& local, const std::vector
     for (DWORD f = queue.NextStart(); f != kNone; f = queue.NextStart()) {
       while (f != kNone) {
         queue.Visit(f);
-        order[f] = range.first + placed++;
+        order[range.first + placed++] = f;
         // The unvisited neighbour with the fewest neighbours of its own left.
         DWORD best = kNone, bestDegree = 0, bestInner = 0;
         for (DWORD k = 0; k < 3; ++k) {
@@ -168,27 +174,27 @@ std::vector<DWORD> StripOrder(const std::vector<DWORD>& local, const std::vector
 
 namespace {
 
-// A FIFO of post-transform vertices: a lookup scans every slot, a miss
-// replaces the oldest entry.
+// A FIFO of post-transform vertices, kept as the miss count at which each
+// vertex went in: a vertex is still held while fewer than `size` misses have
+// come after it, which is exactly when a round-robin FIFO of `size` slots
+// still holds it. A lookup is one load instead of a scan of every slot.
 class VertexFifo {
  public:
-  explicit VertexFifo(DWORD size) : slots_(size, kNone) {}
-  void Clear() {
-    std::fill(slots_.begin(), slots_.end(), kNone);
-    next_ = 0;
-  }
+  VertexFifo(DWORD size, size_t vertexCount) : size_(size), clock_(size), stamp_(vertexCount, 0) {}
+  // Empties the cache: every stamp falls at least `size` misses behind.
+  void Clear() { clock_ += size_; }
   // True on a miss, which also puts the vertex in.
   bool Miss(DWORD vertex) {
-    for (DWORD s : slots_)
-      if (s == vertex) return false;
-    slots_[next_] = vertex;
-    next_ = (next_ + 1) % slots_.size();
+    unsigned long long& stamp = stamp_[vertex];
+    if (clock_ - stamp < size_) return false;
+    stamp = ++clock_;
     return true;
   }
 
  private:
-  std::vector<DWORD> slots_;
-  size_t next_ = 0;
+  unsigned long long size_;
+  unsigned long long clock_;
+  std::vector<unsigned long long> stamp_;
 };
 
 }  // namespace
@@ -198,7 +204,9 @@ std::vector<DWORD> VertexCacheOrder(const std::vector<DWORD>& indices, const std
   const DWORD N = cacheSize == 0 ? 12 : cacheSize;
   const long long threshold = static_cast<long long>(N) - magic;
   std::vector<DWORD> order(local.size() / 3, kNone);
-  VertexFifo fifo(N);
+  DWORD vertexCount = 0;
+  for (DWORD v : indices) vertexCount = std::max(vertexCount, v + 1);
+  VertexFifo fifo(N, vertexCount);
   std::vector<FaceNode> nodes = MakeNodes(&indices, local);
   long long misses = 0;
   DWORD altFace = kNone, altEntry = 0;
@@ -238,7 +246,7 @@ std::vector<DWORD> VertexCacheOrder(const std::vector<DWORD>& indices, const std
       }
       // Walk.
       queue.Visit(f);
-      order[f] = range.first + placed++;
+      order[range.first + placed++] = f;
       for (DWORD k = 0; k < 3; ++k) misses += fifo.Miss(nodes[f].vertex[k]);
       const DWORD forward = across(f, (entry + 2) % 3);
       const DWORD side = across(f, (entry + 1) % 3);

@@ -20,7 +20,8 @@ std::vector<DWORD> LocalAdjacency(const std::vector<DWORD>& indices, const std::
                                   const std::vector<DWORD>& originalToSorted, const DWORD* adjacency,
                                   const std::vector<FaceRange>& ranges);
 
-// New position of every sorted face (range start + order inside the range).
+// The sorted faces in their new order: entry range start + i is the i-th face
+// the walk placed in that range.
 std::vector<DWORD> StripOrder(const std::vector<DWORD>& local, const std::vector<FaceRange>& ranges);
 std::vector<DWORD> VertexCacheOrder(const std::vector<DWORD>& indices, const std::vector<DWORD>& local,
                                     const std::vector<FaceRange>& ranges, DWORD cacheSize, DWORD magic);

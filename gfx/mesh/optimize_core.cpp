@@ -218,9 +218,20 @@ HRESULT OptimizeCore(OptimizeInput& in, OptimizeResult* out) {
       return hr;
     // 6. The sorted faces under the new vertex numbers.
     const DWORD keptFaces = static_cast<DWORD>(sorted.faceOrder.size());
-    std::vector<DWORD> newIndices(size_t{keptFaces} * 3);
-    for (size_t s = 0; s < keptFaces; ++s)
-      for (size_t k = 0; k < 3; ++k) newIndices[s * 3 + k] = sorted.vertexMap[indices[size_t{sorted.faceOrder[s]} * 3 + k]];
+    // Often neither map moves anything (nothing removed, one attribute): then
+    // the faces are a plain copy, without a jump to memory per corner.
+    bool sameFaces = keptFaces == faces, sameVertices = true;
+    for (DWORD s = 0; sameFaces && s < keptFaces; ++s) sameFaces = sorted.faceOrder[s] == s;
+    for (DWORD v = 0; sameVertices && v < totalVertices; ++v) sameVertices = sorted.vertexMap[v] == v;
+    std::vector<DWORD> newIndices;
+    if (sameFaces && sameVertices) {
+      newIndices.assign(indices.begin(), indices.end());
+    } else {
+      newIndices.resize(size_t{keptFaces} * 3);
+      for (size_t s = 0; s < keptFaces; ++s)
+        for (size_t k = 0; k < 3; ++k)
+          newIndices[s * 3 + k] = sorted.vertexMap[indices[size_t{sorted.faceOrder[s]} * 3 + k]];
+    }
     std::vector<DWORD> faceOrder = std::move(sorted.faceOrder);
     std::vector<DWORD> vertexMap = std::move(sorted.vertexMap);
 
@@ -231,25 +242,30 @@ HRESULT OptimizeCore(OptimizeInput& in, OptimizeResult* out) {
       std::vector<DWORD> originalToSorted(faces, kNone);
       for (DWORD s = 0; s < keptFaces; ++s) originalToSorted[faceOrder[s]] = s;
       const std::vector<DWORD> local = LocalAdjacency(newIndices, faceOrder, originalToSorted, in.adjacencyIn, ranges);
-      const std::vector<DWORD> position =
+      const std::vector<DWORD> sequence =
           (flags & GX_MESHOPT_VERTEXCACHE)
               ? VertexCacheOrder(newIndices, local, ranges, in.cacheSize, in.cacheMagic)
               : StripOrder(local, ranges);
+      // The faces in their new order, vertices renumbered by first use on the way.
       std::vector<DWORD> reorderedFaces(keptFaces);
       std::vector<DWORD> reorderedIndices(newIndices.size());
-      for (DWORD s = 0; s < keptFaces; ++s) {
-        reorderedFaces[position[s]] = faceOrder[s];
-        std::copy_n(&newIndices[size_t{s} * 3], 3, &reorderedIndices[size_t{position[s]} * 3]);
+      std::vector<DWORD> firstUse(ignoreVerts ? 0 : sorted.vertexCount, kNone);
+      DWORD next = 0;
+      for (DWORD i = 0; i < keptFaces; ++i) {
+        const DWORD s = sequence[i];
+        reorderedFaces[i] = sameFaces ? s : faceOrder[s];
+        for (size_t k = 0; k < 3; ++k) {
+          DWORD v = newIndices[size_t{s} * 3 + k];
+          if (!ignoreVerts) {
+            if (firstUse[v] == kNone) firstUse[v] = next++;
+            v = firstUse[v];
+          }
+          reorderedIndices[size_t{i} * 3 + k] = v;
+        }
       }
       faceOrder = std::move(reorderedFaces);
       newIndices = std::move(reorderedIndices);
       if (!ignoreVerts) {
-        std::vector<DWORD> firstUse(sorted.vertexCount, kNone);
-        DWORD next = 0;
-        for (DWORD& v : newIndices) {
-          if (firstUse[v] == kNone) firstUse[v] = next++;
-          v = firstUse[v];
-        }
         for (DWORD& v : vertexMap)
           if (v != kNone) v = firstUse[v];
       }

@@ -17,6 +17,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "gfx/pixel/argb32_halve_avx2.h"
+#include "gfx/pixel/block_encode_avx2.h"
 #include "gfx/pixel/filter_weights.h"
 #include "gfx/pixel/surface_blitter.h"
 
@@ -196,15 +198,19 @@ bool SurfaceBlitter::BlitArgb32() {
   auto tx = BuildLinearTaps(d.width(), s.width(), Wraps(GX_FILTER_MIRROR_U));
   auto ty = BuildLinearTaps(d.height(), s.height(), Wraps(GX_FILTER_MIRROR_V));
   if (!tx || !ty || !AllHalves(tx.get(), d.width()) || !AllHalves(ty.get(), d.height())) return false;
+  const bool avx2 = HasAvx2() && Argb32Avx2Allowed();
+  const Argb32HalveSource wide{read.forceAlpha, read.keyed, read.key};
   for (uint32_t y = 0; y < d.height(); ++y) {
     const uint8_t* row0 = s.bits() + size_t(ty[y].index0) * s.rowPitch();
     const uint8_t* row1 = s.bits() + size_t(ty[y].index1) * s.rowPitch();
     uint8_t* to = d.bits() + size_t{y} * d.rowPitch();
-    // An exact halving reads columns 2x - 1 and 2x from x = 1 on: four at a time.
+    // An exact halving reads columns 2x - 1 and 2x from x = 1 on: eight at a
+    // time with AVX2, then four at a time.
     uint32_t simdFrom = 0, simdTo = 0;
     if (s.width() == 2 * d.width() && d.width() > 4) {
       simdFrom = 1;
-      simdTo = HalveRowFour(row0, row1, to, 1, d.width(), read, destMask);
+      simdTo = avx2 ? HalveRowEightAvx2(row0, row1, to, 1, d.width(), wide, destMask) : 1;
+      simdTo = HalveRowFour(row0, row1, to, simdTo, d.width(), read, destMask);
     }
     for (uint32_t x = 0; x < d.width(); ++x) {
       if (x == simdFrom && simdTo > simdFrom) x = simdTo;

@@ -149,6 +149,23 @@ TEST_F(AppTest, FunctionKeysOpenTheDialogsAndHelp) {
   EXPECT_NE(Win32TestHelpShown()[0].text.find("発射速度 V"), std::string::npos);
 }
 
+// The menu bar from the keyboard: F10 opens ファイル, Right 表示, Down moves to
+// 人工衛星視点 and Return chooses it. Escape in an open menu closes the menu
+// and does not end the program.
+TEST_F(AppTest, TheMenuBarAnswersTheKeyboard) {
+  Start();
+  for (UINT vk : {VK_F10, VK_RIGHT, VK_DOWN, VK_RETURN}) PressKey(vk);
+  EXPECT_EQ(app->viewMode, 1);
+  EXPECT_TRUE(Checked(ID_SATELLITE_VIEW));
+  EXPECT_FALSE(Win32TestOpenMenu());
+
+  PressKey(VK_MENU);
+  ASSERT_TRUE(Win32TestOpenMenu());
+  PressKey(VK_ESCAPE);
+  EXPECT_FALSE(Win32TestOpenMenu());
+  EXPECT_TRUE(app->running);
+}
+
 TEST_F(AppTest, TheAboutBoxAlsoClosesFromItsTitleBar) {
   Start();
   Win32TestAnswerNextDialog({DialogStep::CloseButton()});

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 #include "d3d8_types.h"
 
@@ -72,12 +73,19 @@ struct DrawContext {
 
   const LightView* lights = nullptr;  // the enabled lights only
   UINT lightCount = 0;
+  // 0, or a number from NewLightListSerial given to this list of lights: two
+  // draws with the same non-zero serial have the same lights, so the pipeline
+  // need not compare the lists.
+  uint64_t lightListSerial = 0;
 
   const TextureView* textures[kD3DTextureStageCount] = {};  // nullptr: no texture on that stage
 
   VertexStreamView stream;
   IndexView indices;
 };
+
+// A serial no other light list of the process has had (never 0).
+uint64_t NewLightListSerial();
 
 // Fills `states` and `stageStates` with the device's defaults (what a newly
 // created device holds), so that callers and tests start from the same place.

@@ -3,6 +3,7 @@
 #include <emmintrin.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 
@@ -110,11 +111,22 @@ void VertexProcessor::DeriveMatrices(const DrawContext& context) {
   matricesMade_ = true;
 }
 
+uint64_t NewLightListSerial() {
+  static std::atomic<uint64_t> last{0};
+  return last.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
 void VertexProcessor::DeriveLights(const DrawContext& context) {
   const size_t count = context.lights != nullptr ? context.lightCount : 0;
-  if (lightsMade_ && SameBits(context.view, lightsView_) && count == lightsSource_.size() &&
-      (count == 0 || std::memcmp(context.lights, lightsSource_.data(), count * sizeof(D3DLIGHT8)) == 0))
+  const bool sameList =
+      (context.lightListSerial != 0 && context.lightListSerial == lightsSerial_) ||
+      (count == lightsSource_.size() &&
+       (count == 0 || std::memcmp(context.lights, lightsSource_.data(), count * sizeof(D3DLIGHT8)) == 0));
+  if (lightsMade_ && SameBits(context.view, lightsView_) && sameList) {
+    lightsSerial_ = context.lightListSerial;
     return;
+  }
+  lightsSerial_ = context.lightListSerial;
   lightsView_ = context.view;
   lightsSource_.assign(context.lights, context.lights + count);
   lights_.clear();
@@ -151,7 +163,13 @@ void VertexProcessor::DeriveLights(const DrawContext& context) {
     // A NaN range is never exceeded at a vertex: such a light always reaches.
     lightReach_.push_back(std::isnan(light.range) ? INFINITY : light.range * 1.001f + 1e-4f);
   }
-  lightNear_.resize(lights_.size());
+  // CullLights reads whole groups of four.
+  const size_t padded = (lights_.size() + 3) & ~size_t{3};
+  for (std::vector<float>* lane : {&lightX_, &lightY_, &lightZ_, &lightReach_}) lane->resize(padded, 0.0f);
+  lightNear_.assign(padded / 4, 0);
+  lightDirectional_.assign(padded / 4, 0);
+  for (size_t i = 0; i < lights_.size(); ++i)
+    if (lights_[i].type == D3DLIGHT_DIRECTIONAL) lightDirectional_[i / 4] |= static_cast<uint8_t>(1u << (i % 4));
   allLightsActive_ = false;
   lightsMade_ = true;
 }
@@ -162,21 +180,6 @@ void VertexProcessor::UseAllLights() {
   for (const CameraLight& light : lights_) activeLights_.push_back(&light);
   allLightsActive_ = true;
 }
-
-namespace {
-
-// Distance from `p` to the box [lo, hi] (0 inside).
-float DistanceToBox(const Vec3& p, const float lo[3], const float hi[3]) {
-  const float c[3] = {p.x, p.y, p.z};
-  float sum = 0.0f;
-  for (int k = 0; k < 3; ++k) {
-    const float outside = c[k] < lo[k] ? lo[k] - c[k] : c[k] > hi[k] ? c[k] - hi[k] : 0.0f;
-    sum += outside * outside;
-  }
-  return std::sqrt(sum);
-}
-
-}  // namespace
 
 void VertexProcessor::CullLights(const float lo[3], const float hi[3]) {
   // Two tests, each conservative. First the box's bounding sphere in camera
@@ -208,31 +211,61 @@ void VertexProcessor::CullLights(const float lo[3], const float hi[3]) {
   const float scale = conformal ? std::sqrt(smallest) * 0.998f : 0.0f;
   const Vec3 origin{m._41, m._42, m._43};
 
-  // The sphere test over the lights' positions and reaches side by side
-  // (laid out when the lights were derived), then the box test for the few
-  // that pass it.
+  // Both tests over the lights' positions and reaches side by side (laid out
+  // when the lights were derived, padded to whole groups of four), four
+  // lights at a time. Every lane does the scalar tests' IEEE operations in
+  // their order, so the lights kept are exactly those the tests keep.
   const size_t count = lights_.size();
-  const float cx = centre.x, cy = centre.y, cz = centre.z;
-  for (size_t i = 0; i < count; ++i) {
-    const float dx = lightX_[i] - cx, dy = lightY_[i] - cy, dz = lightZ_[i] - cz;
-    const float sphereReach = lightReach_[i] + radius;
-    lightNear_[i] = !(dx * dx + dy * dy + dz * dz > sphereReach * sphereReach);
+  const __m128 cx = _mm_set1_ps(centre.x), cy = _mm_set1_ps(centre.y), cz = _mm_set1_ps(centre.z);
+  const __m128 radiusLanes = _mm_set1_ps(radius), slack = _mm_set1_ps(1e-3f * radius);
+  const __m128 ox = _mm_set1_ps(origin.x), oy = _mm_set1_ps(origin.y), oz = _mm_set1_ps(origin.z);
+  __m128 row[3][3], square[3], lower[3], upper[3];
+  for (int k = 0; k < 3; ++k) {
+    row[k][0] = _mm_set1_ps(rows[k].x);
+    row[k][1] = _mm_set1_ps(rows[k].y);
+    row[k][2] = _mm_set1_ps(rows[k].z);
+    square[k] = _mm_set1_ps(squares[k]);
+    lower[k] = _mm_set1_ps(lo[k]);
+    upper[k] = _mm_set1_ps(hi[k]);
   }
+  const __m128 scaleLanes = _mm_set1_ps(scale);
+  for (size_t i = 0; i < count; i += 4) {
+    const __m128 x = _mm_loadu_ps(&lightX_[i]), y = _mm_loadu_ps(&lightY_[i]), z = _mm_loadu_ps(&lightZ_[i]);
+    const __m128 reach = _mm_loadu_ps(&lightReach_[i]);
+    const __m128 dx = _mm_sub_ps(x, cx), dy = _mm_sub_ps(y, cy), dz = _mm_sub_ps(z, cz);
+    const __m128 sphereReach = _mm_add_ps(reach, radiusLanes);
+    const __m128 distance2 = _mm_add_ps(_mm_add_ps(_mm_mul_ps(dx, dx), _mm_mul_ps(dy, dy)), _mm_mul_ps(dz, dz));
+    __m128 far = _mm_cmpgt_ps(distance2, _mm_mul_ps(sphereReach, sphereReach));
+    if (conformal) {
+      // The light in model space: p = (p' - t) rows^T / |row|^2 for orthogonal rows.
+      const __m128 rx = _mm_sub_ps(x, ox), ry = _mm_sub_ps(y, oy), rz = _mm_sub_ps(z, oz);
+      __m128 sum = _mm_setzero_ps();
+      for (int k = 0; k < 3; ++k) {
+        const __m128 dot = _mm_add_ps(_mm_add_ps(_mm_mul_ps(rx, row[k][0]), _mm_mul_ps(ry, row[k][1])),
+                                      _mm_mul_ps(rz, row[k][2]));
+        const __m128 model = _mm_div_ps(dot, square[k]);
+        // c < lo ? lo - c : c > hi ? c - hi : 0
+        const __m128 below = _mm_cmplt_ps(model, lower[k]), above = _mm_cmpgt_ps(model, upper[k]);
+        const __m128 outside =
+            _mm_or_ps(_mm_and_ps(below, _mm_sub_ps(lower[k], model)),
+                      _mm_andnot_ps(below, _mm_and_ps(above, _mm_sub_ps(model, upper[k]))));
+        sum = _mm_add_ps(sum, _mm_mul_ps(outside, outside));
+      }
+      const __m128 boxDistance = _mm_mul_ps(_mm_sqrt_ps(sum), scaleLanes);
+      far = _mm_or_ps(far, _mm_cmpgt_ps(boxDistance, _mm_add_ps(reach, slack)));
+    }
+    lightNear_[i / 4] = static_cast<uint8_t>(~_mm_movemask_ps(far) & 0xF);
+  }
+  // The kept lights in order: directional ones always, the others when near.
   activeLights_.clear();
   allLightsActive_ = false;
-  for (size_t i = 0; i < count; ++i) {
-    const CameraLight& light = lights_[i];
-    if (light.type != D3DLIGHT_DIRECTIONAL) {
-      if (!lightNear_[i]) continue;
-      if (conformal) {
-        // The light in model space: p = (p' - t) rows^T / |row|^2 for orthogonal rows.
-        const Vec3 rel{light.position.x - origin.x, light.position.y - origin.y, light.position.z - origin.z};
-        const Vec3 model{Dot(rel, rows[0]) / squares[0], Dot(rel, rows[1]) / squares[1],
-                         Dot(rel, rows[2]) / squares[2]};
-        if (DistanceToBox(model, lo, hi) * scale > lightReach_[i] + 1e-3f * radius) continue;
-      }
+  for (size_t group = 0; group < lightNear_.size(); ++group) {
+    unsigned keep = lightNear_[group] | lightDirectional_[group];
+    while (keep != 0) {
+      const size_t i = group * 4 + static_cast<size_t>(__builtin_ctz(keep));
+      keep &= keep - 1;
+      if (i < count) activeLights_.push_back(&lights_[i]);
     }
-    activeLights_.push_back(&light);
   }
 }
 
@@ -283,9 +316,7 @@ void VertexProcessor::Configure(const DrawContext& context, const FvfLayout& lay
 
   // The camera-space position matters to point sizes, to lights with a
   // position and to the specular term with a local viewer.
-  bool positionedLight = false;
-  for (const CameraLight& light : lights_) positionedLight = positionedLight || light.type != D3DLIGHT_DIRECTIONAL;
-  needsEye_ = pointScale_ || (lighting_ && (positionedLight || (specularOn_ && localViewer_)));
+  needsEye_ = pointScale_ || (lighting_ && (positionedLights_ != 0 || (specularOn_ && localViewer_)));
 }
 
 void VertexProcessor::Process(const FetchedVertex& in, ClipVertex& out) const {

@@ -74,9 +74,10 @@ class VertexProcessor {
   // those CullLights kept.
   std::vector<const CameraLight*> activeLights_;
   // The lights' camera-space positions and reaches (range with a little slack)
-  // side by side for CullLights, and its per-light result.
+  // side by side for CullLights, padded to groups of four; per group of four,
+  // the bits of the directional lights and of those CullLights found near.
   std::vector<float> lightX_, lightY_, lightZ_, lightReach_;
-  std::vector<uint8_t> lightNear_;
+  std::vector<uint8_t> lightNear_, lightDirectional_;
   bool allLightsActive_ = false;
   size_t positionedLights_ = 0;
   static constexpr size_t kLightsWorthCulling = 4;
@@ -87,6 +88,7 @@ class VertexProcessor {
   bool lightsMade_ = false;
   D3DMATRIX lightsView_{};
   std::vector<D3DLIGHT8> lightsSource_;
+  uint64_t lightsSerial_ = 0;  // the serial of the list lightsSource_ holds (0: none given)
   UINT stageSet_[kD3DTextureStageCount] = {};  // texture coordinate set per stage
   int stageCount_ = 0;                         // stages whose coordinates are carried
   bool pointScale_ = false;

@@ -202,6 +202,7 @@ class Device final : public IDirect3DDevice8, LiveObject {
   bool inScene_ = false;
   bool needsReset_ = false;
   bool lightsChanged_ = true;  // enabledLights_ must be rebuilt before the next draw
+  uint64_t enabledLightsSerial_ = 0;  // given to enabledLights_ at each rebuild
   std::vector<D3DLIGHT8> enabledLights_;
   D3DGAMMARAMP gamma_{};
   D3DCLIPSTATUS8 clipStatus_{};

@@ -156,6 +156,7 @@ HRESULT Device::SubmitDraw(const DrawCall& call) {
       return E_OUTOFMEMORY;
     }
     lightsChanged_ = false;
+    enabledLightsSerial_ = d3d8pipe::NewLightListSerial();
   }
   d3d8pipe::DrawContext context;
   context.renderTarget = ViewOf(renderTarget_.Get()->Image());
@@ -174,6 +175,7 @@ HRESULT Device::SubmitDraw(const DrawCall& call) {
   context.material = state_.material;
   context.lights = enabledLights_.data();
   context.lightCount = static_cast<UINT>(enabledLights_.size());
+  context.lightListSerial = enabledLightsSerial_;
   d3d8pipe::TextureView textures[kD3DTextureStageCount];
   for (UINT stage = 0; stage < kD3DTextureStageCount; ++stage) {
     TextureCore* texture = state_.textures[stage].Get();

@@ -1,5 +1,7 @@
 #include "surface_fill.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -87,12 +89,18 @@ bool EncodeClearDepth(D3DFORMAT format, float z, DWORD stencil, DWORD flags, DWO
 namespace {
 
 // One row of `count` pixels of type T: every pixel becomes (old & keep) | value.
-// Without bits to keep the row is simply filled, which the compiler turns
-// into wide stores: clears of whole targets run at memory speed.
+// Without bits to keep the row is simply filled with wide stores: clears of
+// whole targets run at memory speed.
 template <typename T>
 void FillRow(BYTE* row, LONG count, T value, T keep) {
   if (keep == 0) {
-    if (sizeof(T) == 4 || static_cast<BYTE>(value) != static_cast<BYTE>(value >> 8)) {
+    if constexpr (sizeof(T) == 4) {
+      // Four pixels per store: the compiler leaves the plain loop scalar.
+      const __m128i quad = _mm_set1_epi32(static_cast<int>(value));
+      LONG x = 0;
+      for (; x + 4 <= count; x += 4) _mm_storeu_si128(reinterpret_cast<__m128i*>(row + x * sizeof(T)), quad);
+      for (; x < count; ++x) std::memcpy(row + x * sizeof(T), &value, sizeof(T));
+    } else if (static_cast<BYTE>(value) != static_cast<BYTE>(value >> 8)) {
       for (LONG x = 0; x < count; ++x) std::memcpy(row + x * sizeof(T), &value, sizeof(T));
     } else {
       std::memset(row, static_cast<BYTE>(value), static_cast<size_t>(count) * sizeof(T));
@@ -132,8 +140,14 @@ void ReadFramePixels(const PixelImage& image, const RECT& rect, std::vector<DWOR
   for (UINT y = 0; y < height; ++y) {
     const BYTE* row = image.At(static_cast<UINT>(rect.left), static_cast<UINT>(rect.top) + y, 0);
     if (wide) {
-      // Whatever the unused byte holds, the frame is opaque.
-      for (UINT x = 0; x < width; ++x) {
+      // Whatever the unused byte holds, the frame is opaque. Four pixels at a
+      // time, then the rest.
+      const __m128i alpha = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+      UINT x = 0;
+      for (; x + 4 <= width; x += 4, out += 4)
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out),
+                         _mm_or_si128(alpha, _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + 4 * x))));
+      for (; x < width; ++x) {
         DWORD p;
         std::memcpy(&p, row + 4 * x, 4);
         *out++ = 0xFF000000u | p;

@@ -22,6 +22,7 @@ struct NativeWindow {
   std::map<UINT, GtkWidget*> menuItems;  // command id → check menu item
   std::map<HWND, GtkWidget*> controls;   // dialogs: control → widget
   bool presentPending = false;           // the next draw shows a present, not a desktop redraw
+  int menuToOpen = -1;                   // popup the keyboard asked for, while its request event is handled
   unsigned long long drawsShown = 0;     // draws of the client area so far: the frame clock's paints
   bool obscured = false;                 // the desktop reports the window fully covered
 };
@@ -37,6 +38,8 @@ class GtkBackend final : public Backend {
   void WindowDestroyed(HWND handle) override;
   void WindowTextChanged(HWND handle) override;
   void MenuItemChanged(HMENU menu, UINT commandId) override;
+  void OpenMenu(HWND handle, int popup) override;
+  void OpenRequestedMenu(HWND handle);
   void FramePresented(HWND handle) override;
   void ControlTextChanged(HWND control) override;
   void DialogOpened(HWND handle) override;
@@ -73,6 +76,7 @@ GtkBackend& Desktop();
 // Helpers shared by the pieces of the backend.
 std::string Utf8(const std::string& text);  // malformed sequences become U+FFFD, as GTK needs valid text
 UINT VirtualKeyFromKeyval(guint keyval);
+bool IsMenuRequest(const GdkEventKey* event);  // the key event OpenMenu sends itself
 enum class StockIcon { None, Error, Question, Warning, Information };
 void DrawStockIcon(cairo_t* cr, StockIcon icon, double size);
 GdkPixbuf* PixbufFromIcon(const IconResource& icon);  // a new reference

@@ -5,6 +5,13 @@ namespace win32::gtk {
 
 namespace {
 void OnHelpDestroyed(GtkWidget*, gpointer) { Desktop().ForgetHelpWindow(); }
+
+gboolean OnHelpKey(GtkWidget*, GdkEventKey* event, gpointer) {
+  const UINT vk = VirtualKeyFromKeyval(event->keyval);
+  if (vk != VK_ESCAPE) return FALSE;  // the text view scrolls with the others
+  desktop::HelpKey(vk);
+  return TRUE;
+}
 }  // namespace
 
 bool GtkBackend::ShowHelp(HWND owner, const HelpResource& help) {
@@ -24,6 +31,7 @@ bool GtkBackend::ShowHelp(HWND owner, const HelpResource& help) {
     gtk_container_add(GTK_CONTAINER(help_), scroller);
     ApplyStyle(help_, DialogStyle({10, "Ｐゴシック"}));
     g_signal_connect(help_, "destroy", G_CALLBACK(OnHelpDestroyed), nullptr);
+    g_signal_connect(help_, "key-press-event", G_CALLBACK(OnHelpKey), nullptr);
   }
   if (GtkWindow* parent = NativeOwner(owner)) gtk_window_set_transient_for(GTK_WINDOW(help_), parent);
   gtk_window_set_title(GTK_WINDOW(help_), Utf8(help.title).c_str());

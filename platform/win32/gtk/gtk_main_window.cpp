@@ -13,6 +13,10 @@ HWND HandleOf(gpointer data) { return static_cast<HWND>(data); }
 int ButtonIndex(guint button) { return button == 1 ? 0 : button == 3 ? 1 : button == 2 ? 2 : -1; }
 
 gboolean OnKey(GtkWidget*, GdkEventKey* event, gpointer data) {
+  if (IsMenuRequest(event)) {
+    Desktop().OpenRequestedMenu(HandleOf(data));
+    return TRUE;
+  }
   UINT vk = VirtualKeyFromKeyval(event->keyval);
   if (vk == 0) return FALSE;
   desktop::Key(HandleOf(data), vk, event->type == GDK_KEY_PRESS, gdk_keyval_to_unicode(event->keyval));

@@ -1,6 +1,9 @@
 // The menu bar, built from the window's menu. Check marks follow the menu's
 // state only: choosing an item sends the command and leaves the mark alone.
+#include <cctype>
 #include <string>
+
+#include <gdk/gdkkeysyms.h>
 
 #include "gtk_backend.h"
 
@@ -13,14 +16,27 @@ struct ItemTarget {
   UINT commandId;
 };
 
-// "&" marks a mnemonic in menu texts and is not shown; "&&" shows one "&".
-std::string ShownText(const std::string& text) {
-  std::string shown;
+// GTK's form of a menu text: "&" marks the mnemonic and is not shown ("&&"
+// shows one "&"); GTK marks it with "_", so a "_" of the text is doubled. A
+// text without "&" gets its first character as the mnemonic when that is an
+// ASCII letter or digit, the key that chooses it in the common part.
+std::string MnemonicLabel(const std::string& text) {
+  std::string label;
+  bool marked = false;
   for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '&' && i + 1 < text.size()) ++i;
-    shown.push_back(text[i]);
+    if (text[i] == '&' && i + 1 < text.size()) {
+      ++i;
+      if (text[i] != '&' && !marked) {
+        label.push_back('_');
+        marked = true;
+      }
+    }
+    if (text[i] == '_') label.push_back('_');
+    label.push_back(text[i]);
   }
-  return shown;
+  const unsigned char first = text.empty() ? 0 : static_cast<unsigned char>(text[0]);
+  if (!marked && first < 0x80 && std::isalnum(first)) label.insert(label.begin(), '_');
+  return label;
 }
 
 void OnActivate(GtkMenuItem*, gpointer data) {
@@ -41,12 +57,12 @@ void GtkBackend::BuildMenuBar(NativeWindow& native, HMENU handle, GtkWidget* she
     if (item.flags & MF_SEPARATOR) {
       widget = gtk_separator_menu_item_new();
     } else if (item.popup) {
-      widget = gtk_menu_item_new_with_label(Utf8(ShownText(item.text)).c_str());
+      widget = gtk_menu_item_new_with_mnemonic(Utf8(MnemonicLabel(item.text)).c_str());
       GtkWidget* submenu = gtk_menu_new();
       BuildMenuBar(native, item.popup, submenu);
       gtk_menu_item_set_submenu(GTK_MENU_ITEM(widget), submenu);
     } else {
-      widget = gtk_check_menu_item_new_with_label(Utf8(ShownText(item.text)).c_str());
+      widget = gtk_check_menu_item_new_with_mnemonic(Utf8(MnemonicLabel(item.text)).c_str());
       gtk_check_menu_item_set_active(GTK_CHECK_MENU_ITEM(widget), (item.flags & MF_CHECKED) != 0);
       g_signal_connect_data(widget, "activate", G_CALLBACK(OnActivate), new ItemTarget{native.handle, item.id},
                             FreeTarget, GConnectFlags(0));
@@ -55,6 +71,42 @@ void GtkBackend::BuildMenuBar(NativeWindow& native, HMENU handle, GtkWidget* she
     gtk_widget_set_sensitive(widget, !(item.flags & (MF_GRAYED | MF_DISABLED)));
     gtk_menu_shell_append(GTK_MENU_SHELL(shell), widget);
   }
+}
+
+// GTK opens a menu for an event: its grab takes the event's device and time,
+// and without one it complains. So the request goes through GTK as a key event
+// of our own (no key: GDK_KEY_VoidSymbol, sent), which the window's key handler
+// turns into OpenRequestedMenu while GTK holds it as the current event.
+void GtkBackend::OpenMenu(HWND handle, int popup) {
+  NativeWindow* native = Find(handle);
+  GdkWindow* gdkWindow = native && native->menuBar ? gtk_widget_get_window(native->window) : nullptr;
+  if (!gdkWindow || popup < 0) return;
+  native->menuToOpen = popup;
+  GdkEvent* event = gdk_event_new(GDK_KEY_PRESS);
+  event->key.window = GDK_WINDOW(g_object_ref(gdkWindow));
+  event->key.send_event = TRUE;
+  event->key.time = GDK_CURRENT_TIME;
+  event->key.keyval = GDK_KEY_VoidSymbol;
+  gdk_event_set_device(event, gdk_seat_get_keyboard(gdk_display_get_default_seat(gdk_window_get_display(gdkWindow))));
+  gtk_main_do_event(event);
+  gdk_event_free(event);
+  if (NativeWindow* still = Find(handle)) still->menuToOpen = -1;
+}
+
+bool IsMenuRequest(const GdkEventKey* event) {
+  return event->send_event && event->keyval == GDK_KEY_VoidSymbol && event->type == GDK_KEY_PRESS;
+}
+
+// As GTK opens a popup for its own mnemonics: the bar takes the keyboard and
+// the popup opens with its first item selected.
+void GtkBackend::OpenRequestedMenu(HWND handle) {
+  NativeWindow* native = Find(handle);
+  if (!native || !native->menuBar || native->menuToOpen < 0) return;
+  GList* items = gtk_container_get_children(GTK_CONTAINER(native->menuBar));
+  auto* item = static_cast<GtkWidget*>(g_list_nth_data(items, static_cast<guint>(native->menuToOpen)));
+  g_list_free(items);
+  native->menuToOpen = -1;
+  if (item && gtk_widget_is_sensitive(item)) gtk_widget_mnemonic_activate(item, FALSE);
 }
 
 void GtkBackend::MenuItemChanged(HMENU menu, UINT commandId) {

@@ -1,12 +1,118 @@
 // The headless desktop: no screen; dialogs and message boxes answered by script.
 #include <deque>
+#include <vector>
 
 #include "user_state.h"
 #include "win32_backend.h"
 #include "win32_headless.h"
 
 namespace win32 {
+
+char32_t LayoutCharacter(UINT vk, bool shift);
+
 namespace {
+
+// The headless desktop's menu: a popup of a window's menu bar opened from the
+// keyboard takes the keys, as a desktop's menu holds the keyboard while open.
+class KeyboardMenu {
+ public:
+  bool IsOpen() const { return window_ != nullptr; }
+  HWND Window() const { return window_; }
+  int Popup() const { return popup_; }
+  int Item() const { return item_; }
+
+  void Open(HWND window, int popup) {
+    window_ = window;
+    Show(popup);
+  }
+  void Close() { window_ = nullptr; }
+
+  void Key(UINT vk) {
+    switch (vk) {
+      case VK_ESCAPE:
+      case VK_MENU:
+      case VK_F10: Close(); return;
+      case VK_LEFT: Show(popup_ - 1); return;
+      case VK_RIGHT: Show(popup_ + 1); return;
+      case VK_UP: Select(-1); return;
+      case VK_DOWN: Select(+1); return;
+      case VK_RETURN: Choose(item_); return;
+      default: ChooseByMnemonic(LayoutCharacter(vk, false)); return;
+    }
+  }
+
+ private:
+  HWND window_ = nullptr;
+  int popup_ = 0;
+  int item_ = -1;
+
+  Menu* Bar() const {
+    win32::Window* window = FindWindow(window_);
+    return window ? FindMenu(window->menu) : nullptr;
+  }
+  Menu* Items() const {
+    Menu* bar = Bar();
+    return bar && popup_ >= 0 && static_cast<size_t>(popup_) < bar->items.size()
+               ? FindMenu(bar->items[static_cast<size_t>(popup_)].popup)
+               : nullptr;
+  }
+  static bool Selectable(const MenuItem& item) {
+    return !(item.flags & (MF_SEPARATOR | MF_GRAYED | MF_DISABLED)) && !item.popup;
+  }
+
+  // Popups wrap around the bar; the first selectable item is selected.
+  void Show(int popup) {
+    Menu* bar = Bar();
+    if (!bar || bar->items.empty()) return Close();
+    const int count = static_cast<int>(bar->items.size());
+    popup_ = (popup % count + count) % count;
+    item_ = -1;
+    Select(+1);
+  }
+
+  void Select(int step) {
+    Menu* items = Items();
+    if (!items || items->items.empty()) return;
+    const int count = static_cast<int>(items->items.size());
+    int at = item_;
+    for (int tried = 0; tried < count; ++tried) {
+      at = at < 0 && step < 0 ? count - 1 : ((at + step) % count + count) % count;
+      if (Selectable(items->items[static_cast<size_t>(at)])) {
+        item_ = at;
+        return;
+      }
+    }
+  }
+
+  void Choose(int position) {
+    Menu* items = Items();
+    if (!items || position < 0 || static_cast<size_t>(position) >= items->items.size()) return;
+    const MenuItem& item = items->items[static_cast<size_t>(position)];
+    if (!Selectable(item)) return;
+    HWND window = window_;
+    const UINT id = item.id;
+    Close();
+    desktop::MenuCommand(window, id);
+  }
+
+  // One item with the mnemonic is chosen; among several, the next is selected.
+  void ChooseByMnemonic(char32_t key) {
+    Menu* items = Items();
+    if (!items || key == 0) return;
+    std::vector<int> matches;
+    for (size_t i = 0; i < items->items.size(); ++i) {
+      if (Selectable(items->items[i]) && MenuMnemonic(items->items[i].text) == key) matches.push_back(static_cast<int>(i));
+    }
+    if (matches.size() == 1) return Choose(matches[0]);
+    for (int m : matches) {
+      if (m > item_) {
+        item_ = m;
+        return;
+      }
+    }
+    if (!matches.empty()) item_ = matches[0];
+  }
+};
 
 class HeadlessBackend final : public Backend {
  public:
@@ -16,6 +122,9 @@ class HeadlessBackend final : public Backend {
   std::vector<MessageBoxRecord> boxes;
   std::vector<HelpRecord> helps;
   bool helpOpen = false;
+  KeyboardMenu menu;
+
+  void OpenMenu(HWND window, int popup) override { menu.Open(window, popup); }
 
   void DialogOpened(HWND dialog) override {
     Window* window = FindWindow(dialog);
@@ -34,6 +143,7 @@ class HeadlessBackend final : public Backend {
   }
 
   void WindowDestroyed(HWND window) override {
+    if (menu.Window() == window) menu.Close();
     std::erase_if(running_, [window](const Running& r) { return r.dialog == window; });
   }
 
@@ -81,6 +191,7 @@ class HeadlessBackend final : public Backend {
     boxes.clear();
     helps.clear();
     helpOpen = false;
+    menu.Close();
     running_.clear();
   }
 
@@ -141,11 +252,19 @@ extern "C" win32::Backend* KelvaneWin32Backend() { return &win32::Headless(); }
 
 using namespace win32;
 
-void Win32TestKey(HWND window, UINT virtualKey, bool down) { desktop::Key(window, virtualKey, down); }
+// An open menu takes the presses; releases of its keys go nowhere.
+void Win32TestKey(HWND window, UINT virtualKey, bool down) {
+  KeyboardMenu& menu = Headless().menu;
+  if (menu.IsOpen()) {
+    if (down) menu.Key(virtualKey);
+    return;
+  }
+  desktop::Key(window, virtualKey, down);
+}
 
 void Win32TestKeyPress(HWND window, UINT virtualKey) {
-  desktop::Key(window, virtualKey, true);
-  desktop::Key(window, virtualKey, false);
+  Win32TestKey(window, virtualKey, true);
+  Win32TestKey(window, virtualKey, false);
 }
 
 void Win32TestMouseMove(HWND handle, int dx, int dy) {
@@ -179,6 +298,16 @@ void Win32TestAnswerNextMessageBox(int result) { Headless().boxAnswers.push_back
 const std::vector<MessageBoxRecord>& Win32TestMessageBoxes() { return Headless().boxes; }
 const std::vector<HelpRecord>& Win32TestHelpShown() { return Headless().helps; }
 bool Win32TestHelpOpen() { return Headless().helpOpen; }
+void Win32TestHelpKey(UINT virtualKey) {
+  if (Headless().helpOpen) desktop::HelpKey(virtualKey);
+}
+
+bool Win32TestOpenMenu(OpenMenuRecord* record) {
+  const KeyboardMenu& menu = Headless().menu;
+  if (!menu.IsOpen()) return false;
+  if (record) *record = {menu.Window(), menu.Popup(), menu.Item()};
+  return true;
+}
 
 bool Win32TestGetFrame(HWND handle, UINT* width, UINT* height, std::vector<uint32_t>* pixels, uint64_t* serial) {
   Window* window = FindWindow(handle);

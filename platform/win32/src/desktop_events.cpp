@@ -72,8 +72,11 @@ void Key(HWND window, UINT virtualKey, bool down, char32_t character) {
   for (RawInputListener* listener : std::vector<RawInputListener*>(state.listeners))
     listener->OnRawKey(window, scan, down);
   if (!AcceptsInput(window)) return;
-  bool alt = (state.asyncKeyState[VK_MENU] & 0x80) != 0 && virtualKey != VK_MENU;
-  UINT message = down ? (alt ? WM_SYSKEYDOWN : WM_KEYDOWN) : (alt ? WM_SYSKEYUP : WM_KEYUP);
+  // Keys pressed with Alt are system keys, and so are Alt itself and F10, the
+  // keys of the menu bar.
+  bool alt = (state.asyncKeyState[VK_MENU] & 0x80) != 0;
+  bool system = alt || virtualKey == VK_MENU || virtualKey == VK_F10;
+  UINT message = down ? (system ? WM_SYSKEYDOWN : WM_KEYDOWN) : (system ? WM_SYSKEYUP : WM_KEYUP);
   DWORD lParam = 1u | (static_cast<DWORD>(scan & 0x7F) << 16) | ((scan & 0x80) ? (1u << 24) : 0u) |
                  (alt ? (1u << 29) : 0u) | (wasDown ? (1u << 30) : 0u) | (down ? 0u : (1u << 31));
   QueueMessage(window, message, virtualKey, static_cast<LPARAM>(lParam), false);
@@ -162,6 +165,10 @@ void ButtonClicked(HWND control) {
 
 void ControlTextEdited(HWND control, const std::string& text) {
   if (Window* window = FindWindow(control)) window->text = text;
+}
+
+void HelpKey(UINT virtualKey) {
+  if (virtualKey == VK_ESCAPE) ActiveBackend().CloseHelp();
 }
 
 void MessageBoxAnswered(int result) {

@@ -103,6 +103,7 @@ struct UserState {
   std::vector<std::optional<int>> messageBoxResults;  // one per open box, innermost last
   std::vector<HWND> openHelpOwners;
   std::vector<HWND> modalDialogs;  // innermost last
+  bool altPressedAlone = false;    // Alt went down and no other key since: its release opens the menu
 };
 
 UserState& State();

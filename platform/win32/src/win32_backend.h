@@ -27,6 +27,10 @@ struct MessageBoxButton {
 std::vector<MessageBoxButton> MessageBoxButtons(UINT type);
 int MessageBoxDefaultButton(UINT type);
 
+// The key that chooses a menu item: the character after "&" ("&&" shows one
+// "&"), or else the first character; lower case for ASCII letters. 0 for none.
+char32_t MenuMnemonic(const std::string& text);
+
 class Backend {
  public:
   virtual ~Backend() = default;
@@ -53,6 +57,9 @@ class Backend {
   // A message box opens; the backend answers it with Desktop::MessageBoxAnswered.
   virtual void MessageBoxOpened(const MessageBoxRequest& request);
   virtual void MessageBoxClosed() {}
+  // Opens popup `popup` of the window's menu bar for the keyboard: the desktop
+  // then takes the keys until a choice (Desktop::MenuCommand) or Escape.
+  virtual void OpenMenu(HWND /*window*/, int /*popup*/) {}
   virtual bool ShowHelp(HWND /*owner*/, const HelpResource&) { return false; }
   virtual void CloseHelp() {}
 
@@ -79,6 +86,7 @@ void MenuCommand(HWND window, UINT commandId);
 void ButtonClicked(HWND control);
 void ControlTextEdited(HWND control, const std::string& text);
 void MessageBoxAnswered(int result);
+void HelpKey(UINT virtualKey);  // a key pressed in the help window
 }  // namespace desktop
 
 }  // namespace win32

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "menu_keys.h"
 #include "user_state.h"
 #include "win32_backend.h"
 
@@ -299,6 +300,14 @@ LRESULT DefWindowProcA(HWND handle, UINT message, WPARAM wParam, LPARAM lParam) 
       else if (IsTopLevel(*window)) ActiveBackend().WindowTextChanged(handle);
       return TRUE;
     }
+    case WM_KEYDOWN:
+    case WM_SYSKEYDOWN:
+    case WM_SYSKEYUP:
+    case WM_SYSCHAR: MenuKeyMessage(handle, message, wParam, lParam); return 0;
+    case WM_SYSCOMMAND:
+      if ((wParam & 0xFFF0) == SC_KEYMENU) KeyMenuCommand(handle, lParam);
+      else if ((wParam & 0xFFF0) == SC_CLOSE) SendMessageA(handle, WM_CLOSE, 0, 0);
+      return 0;
     case WM_GETTEXTLENGTH: return static_cast<LRESULT>(window->text.size());
     case WM_GETTEXT: {
       if (!lParam || wParam == 0) return 0;

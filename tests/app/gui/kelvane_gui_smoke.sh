@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Runs Kelvane on a virtual X display and drives it with xdotool: the launch
 # dialog from F2 and a launch that ends in the collision box, the frame-time
-# dialog from F5, the About box and the help window from the menu, and the
-# close command. Fails when a window does not appear or the program does not
+# dialog from F5, the About box from the menu, the help window from F1 and from
+# the menu by keyboard (closed with Escape), and the close command by keyboard. Fails when a window does not appear or the program does not
 # end cleanly.
 # Usage: kelvane_gui_smoke.sh PROGRAM OUTPUT_DIR
 set -euo pipefail
@@ -37,6 +37,20 @@ window() {
   done
   fail "no window $1"
 }
+# Gives window $1 the focus and presses $2 until the window titled $3 has
+# closed: on a loaded machine a dialog can be on screen before it takes keys.
+# Only for keys that mean nothing to the main window should they reach it.
+press_until_gone() {
+  for _ in 1 2 3 4 5; do
+    xdotool windowfocus --sync "$1" 2>/dev/null || true
+    xdotool key "$2"
+    for _ in $(seq 1 40); do
+      xdotool search --onlyvisible --name "^$3\$" >/dev/null 2>&1 || return 0
+      sleep 0.1
+    done
+  done
+  fail "window $3 stayed open"
+}
 gone() {
   for _ in $(seq 1 100); do
     xdotool search --onlyvisible --name "^$1\$" >/dev/null 2>&1 || return 0
@@ -63,9 +77,7 @@ xdotool key Return
 box=$(window 衝突)
 sleep 0.3
 shot collision
-xdotool windowfocus --sync "$box"
-xdotool key Return
-gone 衝突
+press_until_gone "$box" Return 衝突
 
 # A launch that stays in flight: speed 4 across the radius (angle 90) keeps
 # the satellite circling. Pictures of it from the camera and from itself,
@@ -108,8 +120,7 @@ xdotool windowfocus --sync "$frame"
 sleep 0.3
 xdotool type --delay 30 "40"
 shot frame_time
-xdotool key Return
-gone 画面描画時間の変更
+press_until_gone "$frame" Return 画面描画時間の変更
 
 # The About box from the menu: ヘルプ → Kelvane について.
 xdotool mousemove $((X + 137)) $((Y + 12)) click 1
@@ -118,22 +129,40 @@ xdotool key Down Down Return
 about=$(window Kelvaneのバージョン情報)
 sleep 0.3
 shot about
-xdotool windowfocus --sync "$about"
-xdotool key Return
-gone Kelvaneのバージョン情報
+press_until_gone "$about" Return Kelvaneのバージョン情報
 
-# F1: the help window.
+# F1: the help window, closed with Escape (which Kelvane itself never sees:
+# it would end the program).
 xdotool windowfocus --sync "$main"
 xdotool key F1
 help=$(window Kelvaneのヘルプ)
 sleep 0.3
 shot help
-# No window manager here: move the help window off the menu bar by hand.
-xdotool windowmove --sync "$help" 520 300
-sleep 0.3
+xdotool windowfocus --sync "$help"
+xdotool key Escape
+gone Kelvaneのヘルプ
+kill -0 $pid 2>/dev/null || fail "Escape in the help window ended the program"
 
-# The close command from the menu: ファイル → 閉じる(ESC), the last item.
-xdotool mousemove $((X + 33)) $((Y + 12)) click 1
+# The help window again, from the menu by keyboard: F10 opens ファイル, Left
+# wraps round to ヘルプ, Return chooses its first item.
+xdotool windowfocus --sync "$main"
+sleep 0.3
+xdotool key F10
+sleep 0.5
+xdotool key Left
+sleep 0.5
+shot menu_keyboard
+xdotool key Return
+help=$(window Kelvaneのヘルプ)
+xdotool windowfocus --sync "$help"
+xdotool key Escape
+gone Kelvaneのヘルプ
+
+# The close command from the menu by keyboard: Alt alone opens ファイル, and
+# 閉じる(ESC) is its last item.
+xdotool windowfocus --sync "$main"
+sleep 0.3
+xdotool key Alt_L
 sleep 0.5
 shot menu
 xdotool key Up Return

@@ -128,7 +128,7 @@ std::optional<Pixel> ReadPixel(const SourceImage& image, UINT x, UINT y) {
 // (by scaling or by repeating the bits), so the top bits give it back.
 uint32_t Quantize(uint32_t value16, int bits) { return value16 >> (16 - bits); }
 
-// The correction the PNG reader asks of libpng for a file gamma without sRGB.
+// The correction the PNG reader applies for a file gamma without sRGB.
 uint32_t GammaCorrect(uint32_t value8, double fileGamma) {
   return static_cast<uint32_t>(std::floor(255.0 * std::pow(value8 / 255.0, 1.0 / (fileGamma * 2.2)) + 0.5));
 }

@@ -163,6 +163,40 @@ TEST(PngReaderTest, PaletteGamma) {
   }
 }
 
+// Pixels are corrected like the palette: colour samples only (alpha and the
+// filler stay), 16-bit samples over the full 16-bit range.
+TEST(PngReaderTest, PixelGamma) {
+  struct Case {
+    const char* what;
+    int colorType, bitDepth;
+    Bytes samples;      // one pixel as stored
+    Bytes expected;     // as decoded, in memory order
+    bool trns = false;  // the pixel's colour is the transparent one
+  };
+  const Case cases[] = {
+      {"RGB: the filler stays 255", PNG_COLOR_TYPE_RGB, 8, {128, 0, 255}, {255, 0, 186, 255}},
+      {"RGBA: alpha stays", PNG_COLOR_TYPE_RGB_ALPHA, 8, {128, 64, 32, 128}, {99, 136, 186, 128}},
+      {"grey and alpha", PNG_COLOR_TYPE_GRAY_ALPHA, 8, {128, 100}, {186, 100}},
+      {"tRNS alpha is not corrected", PNG_COLOR_TYPE_RGB, 8, {128, 0, 255}, {255, 0, 186, 0}, true},
+      // (32768/65535)^(1/2.2) x 65535 rounds to 47824, 0xBAD0, little-endian.
+      {"16-bit grey", PNG_COLOR_TYPE_GRAY, 16, {0x80, 0x00}, {0xD0, 0xBA}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    PngSpec s;
+    s.width = 1;
+    s.height = 1;
+    s.colorType = c.colorType;
+    s.bitDepth = c.bitDepth;
+    s.samples = c.samples;
+    s.gamma = 1.0;
+    if (c.trns) s.transparentColor = png_color_16{0, 128, 0, 255, 0};
+    SourceImage image;
+    ASSERT_EQ(RunReader(image, &SourceImage::LoadPng, EncodePng(s)), S_OK);
+    EXPECT_EQ(Bytes(image.pixels, image.pixels + c.expected.size()), c.expected);
+  }
+}
+
 TEST(PngReaderTest, InterlacedFilesDecodeLikeProgressiveOnes) {
   PngSpec s;
   s.width = 9;

@@ -7,6 +7,7 @@
 #include <random>
 #include <vector>
 
+#include "gfx/pixel/argb32_halve_avx2.h"
 #include "tests/gfx/pixel/blit_test_util.h"
 
 namespace {
@@ -383,9 +384,16 @@ TEST(SurfaceBlitter, Argb32PathsStoreTheFloatPathsBytes) {
       {D3DFMT_X8R8G8B8, 64, 32, D3DFMT_X8R8G8B8, 8, 4, GX_FILTER_LINEAR, 0xFF000000, BlitPath::kArgb32Halves},
       {kArgb, 10, 4, kArgb, 5, 2, GX_FILTER_LINEAR, 0, BlitPath::kArgb32Halves},
       {kArgb, 256, 128, kArgb, 128, 64, GX_FILTER_LINEAR, 0, BlitPath::kArgb32Halves},
+      {D3DFMT_X8R8G8B8, 58, 4, kArgb, 29, 2, GX_FILTER_LINEAR, 0xFF000000, BlitPath::kArgb32Halves},
   };
+  // Each case with the AVX2 step (where the processor has it) and without.
+  struct Restore {
+    ~Restore() { Argb32TestAllowAvx2(true); }
+  } restore;
+  for (const bool avx2 : {true, false})
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.sw << "x" << c.sh << " -> " << c.dw << "x" << c.dh);
+    Argb32TestAllowAvx2(avx2);
+    SCOPED_TRACE(testing::Message() << c.sw << "x" << c.sh << " -> " << c.dw << "x" << c.dh << (avx2 ? "" : ", no AVX2"));
     TestImage src(c.srcFormat, c.sw, c.sh), dst(c.dstFormat, c.dw, c.dh);
     src.Randomize(c.sw * 7 + c.dw);
     // Some pixels equal the key (the X byte of X8R8G8B8 never counts).

@@ -78,10 +78,12 @@ TEST_F(MessageLoopTest, KeyMessageParameters) {
   auto ups = Messages(WM_KEYUP);
   ASSERT_FALSE(ups.empty());
   EXPECT_EQ(static_cast<DWORD>(ups[0].lParam) & (1u << 31), 1u << 31);
-  // With Alt held the key is a system key; with Ctrl it types a control character.
+  // Alt and the keys pressed with it are system keys; with Ctrl a key types a control character.
   auto sysDowns = Messages(WM_SYSKEYDOWN);
-  ASSERT_EQ(sysDowns.size(), 1u);
-  EXPECT_EQ(sysDowns[0].wParam, static_cast<WPARAM>('X'));
+  ASSERT_EQ(sysDowns.size(), 2u);
+  EXPECT_EQ(sysDowns[0].wParam, static_cast<WPARAM>(VK_MENU));
+  EXPECT_EQ(sysDowns[1].wParam, static_cast<WPARAM>('X'));
+  EXPECT_EQ(static_cast<DWORD>(sysDowns[1].lParam) & (1u << 29), 1u << 29);  // Alt is held
   auto sysChars = Messages(WM_SYSCHAR);
   ASSERT_EQ(sysChars.size(), 1u);
   EXPECT_EQ(sysChars[0].wParam, static_cast<WPARAM>('x'));

@@ -39,6 +39,13 @@ TEST_F(ShellTest, HelpOpensARegisteredFileByName) {
   EXPECT_TRUE(Win32TestHelpOpen());
   EXPECT_TRUE(WinHelpA(window, "Kelvane.HLP", HELP_QUIT, 0));
   EXPECT_FALSE(Win32TestHelpOpen());
+
+  // Escape closes the help window, as it closes dialogs; other keys do not.
+  EXPECT_TRUE(WinHelpA(window, "Kelvane.HLP", HELP_FINDER, 0));
+  Win32TestHelpKey(VK_DOWN);
+  EXPECT_TRUE(Win32TestHelpOpen());
+  Win32TestHelpKey(VK_ESCAPE);
+  EXPECT_FALSE(Win32TestHelpOpen());
 }
 
 }  // namespace

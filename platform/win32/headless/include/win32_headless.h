@@ -21,6 +21,20 @@ void Win32TestActivate(HWND window, bool active, bool minimized = false);
 void Win32TestResize(HWND window, int clientWidth, int clientHeight);
 void Win32TestInvalidate(HWND window);                 // the desktop asks for a redraw
 
+// ---- the menu bar from the keyboard ------------------------------------------
+// While a popup that the keyboard opened (F10, Alt, Alt + mnemonic) is open,
+// Win32TestKey and Win32TestKeyPress go to it instead of the window, as a
+// desktop's open menu takes the keyboard: Left and Right move between popups,
+// Up and Down between the items that can be chosen, Return or an item's
+// mnemonic chooses (one of several with the same mnemonic is only selected),
+// Escape, Alt or F10 close it.
+struct OpenMenuRecord {
+  HWND window = nullptr;
+  int popup = -1;  // position in the menu bar
+  int item = -1;   // position of the selected item in the popup, -1 for none
+};
+bool Win32TestOpenMenu(OpenMenuRecord* record = nullptr);  // false when no menu is open
+
 // ---- dialogs ------------------------------------------------------------------
 // One action of the user in an open dialog. A dialog runs its script one step
 // each time its loop has nothing else to do; a dialog that is still open when
@@ -74,6 +88,7 @@ struct HelpRecord {
 };
 const std::vector<HelpRecord>& Win32TestHelpShown();
 bool Win32TestHelpOpen();
+void Win32TestHelpKey(UINT virtualKey);  // a key pressed in the open help window
 
 // ---- presented frames -----------------------------------------------------------
 // The last frame presented to `window` (X8R8G8B8 values, rows packed); false

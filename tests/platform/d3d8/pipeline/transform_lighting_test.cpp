@@ -255,6 +255,20 @@ TEST_F(LightingTest, ReusedProcessorFollowsChangedMatricesAndLights) {
   light.Direction = {0, 0, -1};
   c.lightCount = 0;
   EXPECT_NEAR(run().attr[0], 0.2f, 1e-5);
+
+  // Lists numbered as the device numbers them: a new number brings the new
+  // contents, and a list without a number is compared again.
+  c.view = Translation(0, 0, 0);
+  c.lightCount = 1;
+  c.lightListSerial = NewLightListSerial();
+  EXPECT_NEAR(run().attr[0], 0.45f, 1e-5);
+  light.Diffuse = {1, 1, 1, 1};
+  c.lightListSerial = NewLightListSerial();
+  EXPECT_NEAR(run().attr[0], 1.0f, 1e-5);
+  EXPECT_NE(c.lightListSerial, 0u);
+  light.Diffuse = {0.25f, 0.25f, 0.25f, 1};
+  c.lightListSerial = 0;
+  EXPECT_NEAR(run().attr[0], 0.45f, 1e-5);
 }
 
 TEST_F(LightingTest, PointSizeScalesWithDistanceAndIsClamped) {

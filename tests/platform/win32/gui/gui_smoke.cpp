@@ -16,6 +16,7 @@ HWND gWindow = nullptr;
 bool gRunning = true;
 unsigned gPaints = 0;
 unsigned gPresents = 0;
+unsigned gSysCommands = 0;
 
 void RegisterSmokeResources() {
   RegisterResource(MENU(101, {
@@ -27,6 +28,8 @@ void RegisterSmokeResources() {
                      MENUITEM("ワイヤーフレーム 'w'", 40007), MENUITEM("ポイント 'p'", 40008), MENUITEM(SEPARATOR),
                      MENUITEM("グリッド 'g'", 40011, MF_CHECKED)}),
       POPUP("ヘルプ", {MENUITEM("Kelvaneのヘルプ(F1)", 40013), MENUITEM("Kelvane について", 40002)}),
+      // Kelvane's popups have no mnemonics; this one has, for Alt + mnemonic.
+      POPUP("ツール(&T)", {MENUITEM("&Ping", 40100)}),
   }));
   RegisterResource(ACCELERATORS(109, {{'S', 40006, FVIRTKEY | FNOINVERT}, {'W', 40007, FVIRTKEY | FNOINVERT},
                                       {'P', 40008, FVIRTKEY | FNOINVERT}, {VK_F1, 40013, FVIRTKEY | FNOINVERT},
@@ -102,6 +105,10 @@ LRESULT Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
       }
       break;
     case WM_CHAR: std::printf("char %u\n", static_cast<unsigned>(wParam)); break;
+    case WM_SYSCOMMAND:
+      std::printf("syscommand %u %lx %ld\n", ++gSysCommands, static_cast<unsigned long>(wParam),
+                  static_cast<long>(lParam));
+      break;
     case WM_DESTROY:
       gRunning = false;
       PostQuitMessage(0);

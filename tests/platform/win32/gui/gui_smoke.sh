@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Runs the GTK smoke program on a virtual X display and drives it with xdotool:
-# an accelerator key, a menu choice, the dialog, a message box, the help window
-# and Escape. Fails when the program's log lacks what each step must produce.
+# an accelerator key, the menu bar from the keyboard (F10, Alt, Alt + mnemonic),
+# a menu choice, the dialog, a message box, the help window and Escape. Fails when the program's log lacks what each step must produce.
 # Usage: gui_smoke.sh PROGRAM OUTPUT_DIR
 set -euo pipefail
 program=$1
@@ -35,6 +35,21 @@ expect() {
 }
 
 shot() { import -window root "$out/gui_smoke_$1.png"; }
+
+# Gives window $1 the focus and presses $2 until the log has a line matching
+# $3: on a loaded machine a dialog can be on screen before it takes keys, and
+# a key it never saw is pressed again.
+press_until() {
+  for _ in 1 2 3 4 5; do
+    xdotool windowfocus --sync "$1" 2>/dev/null || true
+    xdotool key "$2"
+    for _ in $(seq 1 40); do
+      grep -q -- "$3" "$log" && return 0
+      sleep 0.1
+    done
+  done
+  fail "missing: $3"
+}
 
 wid=$(xdotool search --sync --onlyvisible --name '^KelvaneSmoke$' | head -1)
 [ -n "$wid" ] || fail "no window"
@@ -72,8 +87,7 @@ sleep 0.5
 xdotool type --delay 50 -- "-30"
 sleep 0.3
 shot dialog
-xdotool key Return
-expect "dialog ok -30 1"
+press_until "$dialog" Return "dialog ok -30 1"
 expect "dialog result 1"
 
 # An error message box, answered with Enter.
@@ -83,8 +97,7 @@ box=$(xdotool search --sync --onlyvisible --name '^エラー$' | head -1)
 xdotool windowfocus --sync "$box"
 sleep 0.5
 shot messagebox
-xdotool key Return
-expect "messagebox 1"
+press_until "$box" Return "messagebox 1"
 
 # The About box from the menu (ヘルプ → Kelvane について), closed with Enter.
 xdotool mousemove $((X + 137)) $((Y + 12)) click 1
@@ -94,9 +107,7 @@ expect "command 40002"
 about=$(xdotool search --sync --onlyvisible --name '^Kelvaneのバージョン情報$' | head -1)
 sleep 0.5
 shot about
-xdotool windowfocus --sync "$about"
-xdotool key Return
-expect "about closed"
+press_until "$about" Return "about closed"
 
 # The help window.
 xdotool windowfocus --sync "$wid"
@@ -104,6 +115,43 @@ xdotool key F1
 expect "help 1"
 sleep 0.5
 shot help
+# Escape closes the help window.
+helpwin=$(xdotool search --sync --onlyvisible --name '^Kelvaneのヘルプ$' | head -1)
+xdotool windowfocus --sync "$helpwin"
+xdotool key Escape
+for _ in $(seq 1 50); do xdotool search --onlyvisible --name '^Kelvaneのヘルプ$' >/dev/null || break; sleep 0.1; done
+xdotool search --onlyvisible --name '^Kelvaneのヘルプ$' >/dev/null && fail "Escape left the help window open"
+grep -q "^key 27$" "$log" && fail "Escape in the help window reached the program"
+
+# The menu bar from the keyboard. F10 opens ファイル and Right moves on to 表示;
+# Escape closes the menu and never reaches the program (which Escape would end).
+xdotool windowfocus --sync "$wid"
+sleep 0.3
+xdotool key F10
+expect "syscommand 1 f100 0"
+sleep 0.5
+shot menu_f10
+xdotool key Right
+sleep 0.3
+shot menu_f10_right
+xdotool key Escape
+sleep 0.3
+# Alt pressed and released alone opens ファイル; "g" chooses Go/Stop, whose
+# text starts with that letter.
+xdotool key Alt_L
+expect "syscommand 2 f100 0"
+sleep 0.5
+shot menu_alt
+xdotool key g
+expect "command 40004"
+# Alt with a popup's mnemonic opens it; the item's mnemonic chooses it.
+xdotool key alt+t
+expect "syscommand 3 f100 116"
+sleep 0.5
+shot menu_mnemonic
+xdotool key p
+expect "command 40100"
+grep -q "^key 27$" "$log" && fail "Escape in the menu reached the program"
 
 # Escape ends the program.
 xdotool windowfocus --sync "$wid"
