@@ -46,6 +46,10 @@ HRESULT CheckInput(const OptimizeInput& in) {
 // `source` receives, per duplicate, the vertex it copies.
 HRESULT SplitVertices(std::vector<DWORD>& indices, const std::vector<DWORD>& attributes, DWORD vertexCount,
                       bool ignoreVerts, std::vector<DWORD>* source) {
+  // One id everywhere (the common case): no vertex is ever shared between ids.
+  bool oneId = true;
+  for (size_t f = 1; oneId && f < attributes.size(); ++f) oneId = attributes[f] == attributes[0];
+  if (oneId) return S_OK;
   std::vector<DWORD> owner(vertexCount, kNone);
   std::vector<BYTE> owned(vertexCount, 0);
   std::vector<DWORD> chain(vertexCount, kNone);  // next duplicate of a vertex, by vertex number
@@ -244,7 +248,7 @@ HRESULT OptimizeCore(OptimizeInput& in, OptimizeResult* out) {
       const std::vector<DWORD> local = LocalAdjacency(newIndices, faceOrder, originalToSorted, in.adjacencyIn, ranges);
       const std::vector<DWORD> sequence =
           (flags & GX_MESHOPT_VERTEXCACHE)
-              ? VertexCacheOrder(newIndices, local, ranges, in.cacheSize, in.cacheMagic)
+              ? VertexCacheOrder(newIndices, sorted.vertexCount, local, ranges, in.cacheSize, in.cacheMagic)
               : StripOrder(local, ranges);
       // The faces in their new order, vertices renumbered by first use on the way.
       std::vector<DWORD> reorderedFaces(keptFaces);
