@@ -3,6 +3,7 @@
 // under one vertex sit together, newest first, and a matched record is marked
 // used, so each edge pairs at most once.
 #include <cmath>
+#include <memory>
 #include <new>
 #include <vector>
 
@@ -44,15 +45,28 @@ HRESULT AdjacencyFromPointReps(const MeshFaces& faces, const MeshPositions& posi
                                DWORD* adjacency) {
   const DWORD F = faces.faceCount;
   const DWORD V = faces.vertexCount;
-  const auto rep = [&](DWORD face, DWORD k) {
-    const DWORD v = faces.Index(face, k);
-    return reps ? reps[v] : v;
-  };
-  const auto degenerate = [&](DWORD f) {
-    const DWORD a = rep(f, 0), b = rep(f, 1), c = rep(f, 2);
-    return a == b || b == c || a == c;
-  };
+  static constexpr DWORD kNext[3] = {1, 2, 0};
+  static constexpr DWORD kThird[3] = {2, 0, 1};
   try {
+    // The representative at every corner, read once: removed faces get
+    // kNoFace, so every entry is written before any is read.
+    std::unique_ptr<DWORD[]> corners(new DWORD[size_t{F} * 3]);
+    for (DWORD f = 0; f < F; ++f) {
+      DWORD* c = &corners[size_t{f} * 3];
+      if (faces.Removed(f)) {
+        c[0] = c[1] = c[2] = kNoFace;
+        continue;
+      }
+      for (DWORD k = 0; k < 3; ++k) {
+        const DWORD v = faces.Index(f, k);
+        c[k] = reps ? reps[v] : v;
+      }
+    }
+    const auto rep = [&](DWORD face, DWORD k) { return corners[size_t{face} * 3 + k]; };
+    const auto degenerate = [&](DWORD f) {
+      const DWORD a = rep(f, 0), b = rep(f, 1), c = rep(f, 2);
+      return a == b || b == c || a == c;
+    };
     // Records per vertex, then their slots: the first record added under a
     // vertex goes last, so a vertex's records read newest first.
     std::vector<DWORD> start(size_t{V} + 1, 0);
@@ -66,14 +80,16 @@ HRESULT AdjacencyFromPointReps(const MeshFaces& faces, const MeshPositions& posi
     // A face visited twice (overlapping attribute ranges) is a broken mesh.
     if (added > uint64_t{F} * 3) return E_FAIL;
     for (DWORD v = 0; v < V; ++v) start[v + 1] += start[v];
-    std::vector<EdgeRecord> records(static_cast<size_t>(added));
-    std::vector<DWORD> own(size_t{F} * 3, kNoFace);  // slot of each face edge's own record
+    // Every record slot and every own slot of a face that is not degenerate
+    // is written by the pass below before anything reads it; only those are read.
+    std::unique_ptr<EdgeRecord[]> records(new EdgeRecord[static_cast<size_t>(added)]);
+    std::unique_ptr<DWORD[]> own(new DWORD[size_t{F} * 3]);  // slot of each face edge's own record
     std::vector<DWORD> fill(start.begin() + 1, start.end());
     ForEachFace(faces, [&](DWORD f) {
       if (degenerate(f)) return;
       for (DWORD k = 0; k < 3; ++k) {
         const DWORD slot = --fill[rep(f, k)];
-        records[slot] = {rep(f, (k + 1) % 3), rep(f, (k + 2) % 3), f, 0};
+        records[slot] = {rep(f, kNext[k]), rep(f, kThird[k]), f, 0};
         own[size_t{f} * 3 + k] = slot;
       }
     });
@@ -83,7 +99,7 @@ HRESULT AdjacencyFromPointReps(const MeshFaces& faces, const MeshPositions& posi
       if (degenerate(f)) return;
       for (DWORD k = 0; k < 3; ++k) {
         if (adjacency[size_t{f} * 3 + k] != kNoFace) continue;
-        const DWORD a = rep(f, k), b = rep(f, (k + 1) % 3);
+        const DWORD a = rep(f, k), b = rep(f, kNext[k]);
         DWORD chosen = kNoFace;
         float best = 0.0f;
         Vec3 mine{};
@@ -98,7 +114,7 @@ HRESULT AdjacencyFromPointReps(const MeshFaces& faces, const MeshPositions& posi
           if (positions.first == nullptr) continue;
           // Several faces on this edge: the one that faces our way best.
           if (!mineKnown) {
-            mine = UnitNormal(At(positions, a), At(positions, b), At(positions, rep(f, (k + 2) % 3)));
+            mine = UnitNormal(At(positions, a), At(positions, b), At(positions, rep(f, kThird[k])));
             const EdgeRecord& c = records[chosen];
             best = Dot(UnitNormal(At(positions, b), At(positions, c.to), At(positions, c.third)), mine);
             mineKnown = true;

@@ -6,15 +6,20 @@ namespace {
 
 constexpr DWORD kNone = 0xFFFFFFFFu;
 
-// Everything the reorders read of one face, side by side: the walks jump
-// between faces in whatever order the input holds them, so one face should
-// cost one trip to memory, not one per array.
+// What the walks read of one face, side by side: they jump between faces in
+// whatever order the input holds them, so one face should cost one trip to
+// memory, not one per array.
 struct FaceNode {
   DWORD vertex[3];
   DWORD neighbour[3];  // local adjacency
-  DWORD prev, next;    // in the degree list
-  DWORD degree;
-  DWORD visited;
+};
+
+// A face's state in the degree queue, apart from the nodes: keeping the
+// neighbours' degrees up to date touches faces all over the mesh, and two
+// bytes a face stay in cache where the nodes do not.
+struct QueueEntry {
+  BYTE degree;
+  BYTE visited;
 };
 
 std::vector<FaceNode> MakeNodes(const std::vector<DWORD>* indices, const std::vector<DWORD>& local) {
@@ -25,74 +30,72 @@ std::vector<FaceNode> MakeNodes(const std::vector<DWORD>* indices, const std::ve
       n.vertex[k] = indices ? (*indices)[f * 3 + k] : 0;
       n.neighbour[k] = local[f * 3 + k];
     }
-    n.prev = n.next = kNone;
-    n.degree = n.visited = 0;
   }
   return nodes;
 }
 
-// Faces of one range by their number of unvisited local neighbours: four
-// doubly linked lists, new entries at the head, so the next start face (the
-// head of the lowest non-empty list) is found in constant time.
+// Faces of one range by their number of unvisited local neighbours, in four
+// buckets; the next start face is the one last put into the lowest non-empty
+// bucket. A face enters a bucket at most once (its degree only falls), so
+// each bucket is a stack of the faces put in, and an entry whose face has
+// since been visited or has moved on to a lower bucket is stale: the top
+// fresh entry is the face last put in. Stale entries are dropped as they
+// come to the top. `stacks` holds room for four times the range's faces.
 class FaceDegreeQueue {
  public:
-  FaceDegreeQueue(std::vector<FaceNode>& nodes, FaceRange range) : nodes_(nodes), range_(range) {
+  FaceDegreeQueue(const std::vector<FaceNode>& nodes, std::vector<QueueEntry>& entries, DWORD* stacks,
+                  FaceRange range)
+      : nodes_(nodes), entries_(entries), range_(range) {
+    for (DWORD d = 0; d < 4; ++d) stack_[d] = stacks + size_t{d} * range.count;
     for (DWORD f = range.first; f < range.first + range.count; ++f) {
-      FaceNode& n = nodes[f];
-      n.degree = (n.neighbour[0] != kNone) + (n.neighbour[1] != kNone) + (n.neighbour[2] != kNone);
-      PushFront(f);
+      const FaceNode& n = nodes[f];
+      QueueEntry& e = entries[f];
+      e.degree = static_cast<BYTE>((n.neighbour[0] != kNone) + (n.neighbour[1] != kNone) + (n.neighbour[2] != kNone));
+      e.visited = 0;
+      Push(f);
     }
   }
 
   // The next start face, or kNone.
-  DWORD NextStart() const {
-    for (DWORD d = 0; d < 4; ++d)
-      if (head_[d] != kNone) return head_[d];
+  DWORD NextStart() {
+    for (DWORD d = 0; d < 4; ++d) {
+      while (size_[d] != 0) {
+        const DWORD f = stack_[d][size_[d] - 1];
+        if (!entries_[f].visited && entries_[f].degree == d) return f;
+        --size_[d];
+      }
+    }
     return kNone;
   }
 
   // An unvisited face of this range (a face of another range never is).
   bool Usable(DWORD face) const {
-    return face != kNone && face - range_.first < range_.count && !nodes_[face].visited;
+    return face != kNone && face - range_.first < range_.count && !entries_[face].visited;
   }
-  DWORD Degree(DWORD face) const { return nodes_[face].degree; }
+  DWORD Degree(DWORD face) const { return entries_[face].degree; }
 
   void Visit(DWORD face) {
-    FaceNode& n = nodes_[face];
-    n.visited = 1;
-    Unlink(face);
+    entries_[face].visited = 1;
+    const FaceNode& n = nodes_[face];
     for (DWORD k = 0; k < 3; ++k) {
       const DWORD g = n.neighbour[k];
-      if (!Usable(g)) continue;
-      Unlink(g);
-      --nodes_[g].degree;
-      PushFront(g);
+      if (!Usable(g) || entries_[g].degree == 0) continue;
+      --entries_[g].degree;
+      Push(g);
     }
   }
 
  private:
-  void PushFront(DWORD f) {
-    FaceNode& n = nodes_[f];
-    DWORD& head = head_[n.degree];
-    n.prev = kNone;
-    n.next = head;
-    if (head != kNone) nodes_[head].prev = f;
-    head = f;
-  }
-  void Unlink(DWORD f) {
-    FaceNode& n = nodes_[f];
-    if (n.prev != kNone) {
-      nodes_[n.prev].next = n.next;
-    } else {
-      head_[n.degree] = n.next;
-    }
-    if (n.next != kNone) nodes_[n.next].prev = n.prev;
-    n.prev = n.next = kNone;
+  void Push(DWORD f) {
+    const DWORD d = entries_[f].degree;
+    stack_[d][size_[d]++] = f;
   }
 
-  std::vector<FaceNode>& nodes_;
+  const std::vector<FaceNode>& nodes_;
+  std::vector<QueueEntry>& entries_;
   FaceRange range_;
-  DWORD head_[4] = {kNone, kNone, kNone, kNone};
+  DWORD* stack_[4] = {};
+  DWORD size_[4] = {0, 0, 0, 0};
 };
 
 // The edge of `g` whose local neighbour is `f`.
@@ -140,8 +143,10 @@ std::vector<DWORD> LocalAdjacency(const std::vector<DWORD>& indices, const std::
 std::vector<DWORD> StripOrder(const std::vector<DWORD>& local, const std::vector<FaceRange>& ranges) {
   std::vector<DWORD> order(local.size() / 3, kNone);
   std::vector<FaceNode> nodes = MakeNodes(nullptr, local);
+  std::vector<QueueEntry> entries(nodes.size());
+  std::vector<DWORD> stacks(nodes.size() * 4);
   for (const FaceRange& range : ranges) {
-    FaceDegreeQueue queue(nodes, range);
+    FaceDegreeQueue queue(nodes, entries, stacks.data(), range);
     DWORD placed = 0;
     for (DWORD f = queue.NextStart(); f != kNone; f = queue.NextStart()) {
       while (f != kNone) {
@@ -199,20 +204,22 @@ class VertexFifo {
 
 }  // namespace
 
-std::vector<DWORD> VertexCacheOrder(const std::vector<DWORD>& indices, const std::vector<DWORD>& local,
-                                    const std::vector<FaceRange>& ranges, DWORD cacheSize, DWORD magic) {
+std::vector<DWORD> VertexCacheOrder(const std::vector<DWORD>& indices, DWORD vertexCount,
+                                    const std::vector<DWORD>& local, const std::vector<FaceRange>& ranges,
+                                    DWORD cacheSize, DWORD magic, std::vector<DWORD>* placedIndices) {
   const DWORD N = cacheSize == 0 ? 12 : cacheSize;
   const long long threshold = static_cast<long long>(N) - magic;
   std::vector<DWORD> order(local.size() / 3, kNone);
-  DWORD vertexCount = 0;
-  for (DWORD v : indices) vertexCount = std::max(vertexCount, v + 1);
+  placedIndices->assign(local.size(), kNone);
   VertexFifo fifo(N, vertexCount);
   std::vector<FaceNode> nodes = MakeNodes(&indices, local);
+  std::vector<QueueEntry> entries(nodes.size());
+  std::vector<DWORD> stacks(nodes.size() * 4);
   long long misses = 0;
   DWORD altFace = kNone, altEntry = 0;
   for (const FaceRange& range : ranges) {
     fifo.Clear();
-    FaceDegreeQueue queue(nodes, range);
+    FaceDegreeQueue queue(nodes, entries, stacks.data(), range);
     DWORD placed = 0;
     const auto across = [&](DWORD f, DWORD edge) { return nodes[f].neighbour[edge]; };
     DWORD f = kNone, entry = 0;
@@ -246,6 +253,7 @@ std::vector<DWORD> VertexCacheOrder(const std::vector<DWORD>& indices, const std
       }
       // Walk.
       queue.Visit(f);
+      std::copy_n(nodes[f].vertex, 3, &(*placedIndices)[size_t{range.first + placed} * 3]);
       order[range.first + placed++] = f;
       for (DWORD k = 0; k < 3; ++k) misses += fifo.Miss(nodes[f].vertex[k]);
       const DWORD forward = across(f, (entry + 2) % 3);

@@ -3,6 +3,7 @@
 // compares each vertex only with those within epsilon in x.
 #include <cstring>
 #include <new>
+#include <optional>
 #include <vector>
 
 #include "gfx/mesh/topology.h"
@@ -59,7 +60,10 @@ uint32_t PositionKey(const float* p) {
 // represent themselves and hold the same position, that shares no face with
 // it; the order of the candidates is the order they were added, newest first,
 // whatever the bucket count.
-void MatchExact(const MeshFaces& faces, const MeshPositions& positions, const CornerLists& corners, DWORD* reps) {
+// The corner lists are built only once two positions first match: a mesh
+// without shared positions never needs them.
+void MatchExact(const MeshFaces& faces, const MeshPositions& positions, DWORD* reps) {
+  std::optional<CornerLists> corners;
   const DWORD V = faces.vertexCount;
   uint32_t buckets = 1;
   while (buckets < V) buckets <<= 1;
@@ -71,9 +75,12 @@ void MatchExact(const MeshFaces& faces, const MeshPositions& positions, const Co
     reps[v] = v;
     for (DWORD node = head[bucket]; node != kNoFace; node = next[node]) {
       const float* q = positions.At(node);
-      if (q[0] == p[0] && q[1] == p[1] && q[2] == p[2] && !corners.ShareFace(v, node)) {
-        reps[v] = node;
-        break;
+      if (q[0] == p[0] && q[1] == p[1] && q[2] == p[2]) {
+        if (!corners) corners.emplace(faces);
+        if (!corners->ShareFace(v, node)) {
+          reps[v] = node;
+          break;
+        }
       }
     }
     if (reps[v] == v) {
@@ -136,11 +143,11 @@ void MatchTolerant(const MeshFaces& faces, const MeshPositions& positions, const
 
 HRESULT PointRepsFromPositions(const MeshFaces& faces, const MeshPositions& positions, float epsilon, DWORD* reps) {
   try {
-    const CornerLists corners(faces);
     if (epsilon != 0.0f) {
+      const CornerLists corners(faces);
       MatchTolerant(faces, positions, corners, epsilon, reps);
     } else {
-      MatchExact(faces, positions, corners, reps);
+      MatchExact(faces, positions, reps);
     }
   } catch (const std::bad_alloc&) {
     return E_OUTOFMEMORY;
