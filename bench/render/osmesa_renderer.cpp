@@ -5,13 +5,43 @@
 #include <GL/glext.h>
 #include <GL/osmesa.h>
 
+#include <cmath>
 #include <cstdio>
+#include <map>
+#include <utility>
 
 #include "renderers.h"
 
 namespace {
 
 using refscene::Scene;
+
+// The globe as Direct3D draws it with D3DRS_WRAP0: in each triangle, a
+// texture u more than half the texture away from the first vertex's goes the
+// short way round (by a whole turn), so the triangles across the seam show the
+// texture's two edges side by side instead of squeezing all of it in between.
+// OpenGL has no such state: those corners become copies with u moved by the
+// turn (the texture repeats across u).
+void CloseSeam(std::vector<refscene::MeshVertex>& vertices, std::vector<uint16_t>& indices) {
+  std::map<std::pair<uint16_t, float>, uint16_t> copies;
+  for (size_t t = 0; t + 2 < indices.size(); t += 3) {
+    const float u0 = vertices[indices[t]].u;
+    for (size_t k = t + 1; k < t + 3; ++k) {
+      const float d = vertices[indices[k]].u - u0;
+      if (!(std::fabs(d) > 0.5f)) continue;
+      const float turn = std::round(d);
+      const auto key = std::make_pair(indices[k], turn);
+      auto found = copies.find(key);
+      if (found == copies.end()) {
+        refscene::MeshVertex copy = vertices[indices[k]];
+        copy.u -= turn;
+        vertices.push_back(copy);
+        found = copies.emplace(key, static_cast<uint16_t>(vertices.size() - 1)).first;
+      }
+      indices[k] = found->second;
+    }
+  }
+}
 
 GLuint Upload(const refscene::Image& image, bool mips) {
   GLuint name;
@@ -32,7 +62,12 @@ GLuint Upload(const refscene::Image& image, bool mips) {
 
 class LlvmpipeRenderer : public SceneRenderer {
  public:
-  explicit LlvmpipeRenderer(const Scene& scene) : scene_(scene), color_(refscene::kWidth * refscene::kHeight) {
+  explicit LlvmpipeRenderer(const Scene& scene)
+      : scene_(scene),
+        color_(refscene::kWidth * refscene::kHeight),
+        sphere_(scene.sphere),
+        sphereIndices_(scene.sphereIndices) {
+    CloseSeam(sphere_, sphereIndices_);
     context_ = OSMesaCreateContextExt(OSMESA_BGRA, 24, 0, 0, nullptr);
     if (!context_ || !OSMesaMakeCurrent(context_, color_.data(), GL_UNSIGNED_BYTE, refscene::kWidth, refscene::kHeight)) {
       std::fprintf(stderr, "OSMesa context failed\n");
@@ -75,13 +110,23 @@ class LlvmpipeRenderer : public SceneRenderer {
 
   void DrawFrame(int frame) override {
     if (!ready_) return;
+    // The star pass of the frame before left depth writes off, and glClear
+    // honours the depth mask.
+    glDepthMask(GL_TRUE);
     glClearColor(0, 0, 0, 1);
     glClearDepth(1.0);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     // Direct3D's projection maps depth to 0..1; OpenGL's to −1..1: the same
-    // matrix with z scaled and shifted.
+    // matrix with z scaled and shifted. Direct3D samples pixels at whole
+    // screen coordinates, OpenGL at their centres half a pixel further right
+    // and down: the picture moves by that half pixel (x + w/W, y - w/H in
+    // clip space) to be sampled where Direct3D samples it.
     D3DMATRIX glProjection = scene_.projection;
-    for (int r = 0; r < 4; ++r) glProjection.m[r][2] = 2 * glProjection.m[r][2] - glProjection.m[r][3];
+    for (int r = 0; r < 4; ++r) {
+      glProjection.m[r][2] = 2 * glProjection.m[r][2] - glProjection.m[r][3];
+      glProjection.m[r][0] += glProjection.m[r][3] / refscene::kWidth;
+      glProjection.m[r][1] -= glProjection.m[r][3] / refscene::kHeight;
+    }
     glMatrixMode(GL_PROJECTION);
     glLoadMatrixf(&glProjection.m[0][0]);
     glMatrixMode(GL_MODELVIEW);
@@ -101,7 +146,7 @@ class LlvmpipeRenderer : public SceneRenderer {
     glEnable(GL_TEXTURE_2D);
     glBindTexture(GL_TEXTURE_2D, earth_);
     const refscene::Parts& parts = refscene::SelectedParts();
-    if (parts.globe) DrawMesh(scene_.sphere, scene_.sphereIndices, refscene::GlobeWorld(frame), true);
+    if (parts.globe) DrawMesh(sphere_, sphereIndices_, refscene::GlobeWorld(frame), true);
     // Boxes.
     glDisable(GL_TEXTURE_2D);
     for (const D3DMATRIX& world : scene_.boxWorld)
@@ -178,6 +223,8 @@ class LlvmpipeRenderer : public SceneRenderer {
 
   const Scene& scene_;
   std::vector<uint32_t> color_;
+  std::vector<refscene::MeshVertex> sphere_;  // the scene's globe with its seam closed
+  std::vector<uint16_t> sphereIndices_;
   OSMesaContext context_ = nullptr;
   bool ready_ = false;
   GLuint earth_ = 0, star_ = 0, text_ = 0;

@@ -1,5 +1,7 @@
 #include "gfx/image/source_image.h"
 
+#include <sys/mman.h>
+
 #include <cstdlib>
 #include <limits>
 
@@ -38,8 +40,21 @@ UINT CountLevels(const SourceImage& image) {
 
 }  // namespace
 
+namespace {
+
+void FreePixels(BYTE* pixels, size_t mapped) {
+  if (mapped != 0) {
+    munmap(pixels, mapped);
+  } else {
+    std::free(pixels);
+  }
+}
+
+}  // namespace
+
 void SourceImage::Clear() {
-  if (ownsPixels) std::free(pixels);
+  if (ownsPixels) FreePixels(pixels, pixelsMapped);
+  pixelsMapped = 0;
   if (ownsPalette) std::free(palette);
   // Unlink the lists one record at a time so destruction never recurses
   // deeper than one list.
@@ -64,10 +79,20 @@ HRESULT SourceImage::AllocatePixels(uint64_t bytes, bool zeroed) {
   // writes every byte before the load can succeed asks for the block as it
   // comes, which spares a pass of zeros over a large image.
   const size_t size = bytes == 0 ? 1 : static_cast<size_t>(bytes);
-  void* block = zeroed ? std::calloc(size, 1) : std::malloc(size);
-  if (block == nullptr) return E_OUTOFMEMORY;
-  if (ownsPixels) std::free(pixels);
+  void* block = nullptr;
+  size_t mapped = 0;
+  if (bytes >= kMappedPixelBytes) {
+    // Fresh mappings read as zero.
+    block = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (block == MAP_FAILED) return E_OUTOFMEMORY;
+    mapped = size;
+  } else {
+    block = zeroed ? std::calloc(size, 1) : std::malloc(size);
+    if (block == nullptr) return E_OUTOFMEMORY;
+  }
+  if (ownsPixels) FreePixels(pixels, pixelsMapped);
   pixels = static_cast<BYTE*>(block);
+  pixelsMapped = mapped;
   ownsPixels = TRUE;
   return S_OK;
 }

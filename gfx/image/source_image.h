@@ -39,10 +39,16 @@ class SourceImage {
   // field to its cleared state.
   void Clear();
 
-  // Owned allocations for the readers: zero-filled, E_OUTOFMEMORY when the
-  // size does not fit in memory (or in 32 bits for the pixel block).
+  // Owned allocations for the readers: zero-filled unless the reader writes
+  // every byte itself, E_OUTOFMEMORY when the size does not fit in memory (or
+  // in 32 bits for the pixel block). Pixel blocks of kMappedPixelBytes and up
+  // are mapped from the system on their own (pixelsMapped holds the length):
+  // freed, they go straight back, instead of joining the allocator's heap,
+  // where the texture made from the image next to them would be handed back
+  // to the system (and faulted in again) with them.
   HRESULT AllocatePixels(uint64_t bytes, bool zeroed = true);
   HRESULT AllocatePalette();
+  static constexpr uint64_t kMappedPixelBytes = uint64_t{4} << 20;
 
   D3DFORMAT format = D3DFMT_UNKNOWN;
   BYTE* pixels = nullptr;
@@ -54,6 +60,7 @@ class SourceImage {
   UINT rowPitch = 0;
   UINT slicePitch = 0;
   BOOL ownsPixels = FALSE;
+  size_t pixelsMapped = 0;
   BOOL ownsPalette = FALSE;
   BOOL loadPixels = FALSE;
   D3DRESOURCETYPE resourceType = static_cast<D3DRESOURCETYPE>(0);

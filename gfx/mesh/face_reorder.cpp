@@ -206,10 +206,11 @@ class VertexFifo {
 
 std::vector<DWORD> VertexCacheOrder(const std::vector<DWORD>& indices, DWORD vertexCount,
                                     const std::vector<DWORD>& local, const std::vector<FaceRange>& ranges,
-                                    DWORD cacheSize, DWORD magic) {
+                                    DWORD cacheSize, DWORD magic, std::vector<DWORD>* placedIndices) {
   const DWORD N = cacheSize == 0 ? 12 : cacheSize;
   const long long threshold = static_cast<long long>(N) - magic;
   std::vector<DWORD> order(local.size() / 3, kNone);
+  placedIndices->assign(local.size(), kNone);
   VertexFifo fifo(N, vertexCount);
   std::vector<FaceNode> nodes = MakeNodes(&indices, local);
   std::vector<QueueEntry> entries(nodes.size());
@@ -252,6 +253,7 @@ std::vector<DWORD> VertexCacheOrder(const std::vector<DWORD>& indices, DWORD ver
       }
       // Walk.
       queue.Visit(f);
+      std::copy_n(nodes[f].vertex, 3, &(*placedIndices)[size_t{range.first + placed} * 3]);
       order[range.first + placed++] = f;
       for (DWORD k = 0; k < 3; ++k) misses += fifo.Miss(nodes[f].vertex[k]);
       const DWORD forward = across(f, (entry + 2) % 3);

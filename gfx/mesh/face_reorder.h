@@ -23,7 +23,8 @@ std::vector<DWORD> LocalAdjacency(const std::vector<DWORD>& indices, const std::
 // The sorted faces in their new order: entry range start + i is the i-th face
 // the walk placed in that range.
 std::vector<DWORD> StripOrder(const std::vector<DWORD>& local, const std::vector<FaceRange>& ranges);
-// `vertexCount` bounds the vertex numbers in `indices`.
+// `vertexCount` bounds the vertex numbers in `indices`; `placedIndices`
+// receives the faces' vertices in the new order.
 std::vector<DWORD> VertexCacheOrder(const std::vector<DWORD>& indices, DWORD vertexCount,
                                     const std::vector<DWORD>& local, const std::vector<FaceRange>& ranges,
-                                    DWORD cacheSize, DWORD magic);
+                                    DWORD cacheSize, DWORD magic, std::vector<DWORD>* placedIndices);

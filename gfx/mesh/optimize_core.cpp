@@ -246,33 +246,35 @@ HRESULT OptimizeCore(OptimizeInput& in, OptimizeResult* out) {
       std::vector<DWORD> originalToSorted(faces, kNone);
       for (DWORD s = 0; s < keptFaces; ++s) originalToSorted[faceOrder[s]] = s;
       const std::vector<DWORD> local = LocalAdjacency(newIndices, faceOrder, originalToSorted, in.adjacencyIn, ranges);
-      const std::vector<DWORD> sequence =
-          (flags & GX_MESHOPT_VERTEXCACHE)
-              ? VertexCacheOrder(newIndices, sorted.vertexCount, local, ranges, in.cacheSize, in.cacheMagic)
-              : StripOrder(local, ranges);
-      // The faces in their new order, vertices renumbered by first use on the way.
-      std::vector<DWORD> reorderedFaces(keptFaces);
-      std::vector<DWORD> reorderedIndices(newIndices.size());
-      std::vector<DWORD> firstUse(ignoreVerts ? 0 : sorted.vertexCount, kNone);
-      DWORD next = 0;
-      for (DWORD i = 0; i < keptFaces; ++i) {
-        const DWORD s = sequence[i];
-        reorderedFaces[i] = sameFaces ? s : faceOrder[s];
-        for (size_t k = 0; k < 3; ++k) {
-          DWORD v = newIndices[size_t{s} * 3 + k];
-          if (!ignoreVerts) {
-            if (firstUse[v] == kNone) firstUse[v] = next++;
-            v = firstUse[v];
-          }
-          reorderedIndices[size_t{i} * 3 + k] = v;
-        }
+      // The faces in their new order; the vertex-cache walk hands their
+      // vertices back as it places them, the strip walk leaves that to us.
+      std::vector<DWORD> reorderedIndices;
+      std::vector<DWORD> sequence;
+      if (flags & GX_MESHOPT_VERTEXCACHE) {
+        sequence = VertexCacheOrder(newIndices, sorted.vertexCount, local, ranges, in.cacheSize, in.cacheMagic,
+                                    &reorderedIndices);
+      } else {
+        sequence = StripOrder(local, ranges);
+        reorderedIndices.resize(newIndices.size());
+        for (DWORD i = 0; i < keptFaces; ++i)
+          std::copy_n(&newIndices[size_t{sequence[i]} * 3], 3, &reorderedIndices[size_t{i} * 3]);
       }
-      faceOrder = std::move(reorderedFaces);
-      newIndices = std::move(reorderedIndices);
+      if (!sameFaces) {
+        for (DWORD& s : sequence) s = faceOrder[s];
+      }
+      // Vertices by first use.
       if (!ignoreVerts) {
+        std::vector<DWORD> firstUse(sorted.vertexCount, kNone);
+        DWORD next = 0;
+        for (DWORD& v : reorderedIndices) {
+          if (firstUse[v] == kNone) firstUse[v] = next++;
+          v = firstUse[v];
+        }
         for (DWORD& v : vertexMap)
           if (v != kNone) v = firstUse[v];
       }
+      faceOrder = std::move(sequence);
+      newIndices = std::move(reorderedIndices);
     }
 
     // 8-9. What moved.

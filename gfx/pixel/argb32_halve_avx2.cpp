@@ -66,6 +66,41 @@ void Argb32TestAllowAvx2(bool allow) { allowAvx2 = allow; }
 
 bool Argb32Avx2Allowed() { return allowAvx2; }
 
+namespace {
+
+// Source columns c and c + 1 of a row, and d and d + 1, in one register,
+// made opaque and keyed.
+inline __m128i ReadPairs(const uint8_t* row, int32_t c, int32_t d, const Argb32HalveSource& read, __m128i force,
+                         __m128i key) {
+  const __m128i p = _mm_or_si128(
+      _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(row + size_t(c) * 4)),
+                         _mm_loadl_epi64(reinterpret_cast<const __m128i*>(row + size_t(d) * 4))),
+      force);
+  return read.keyed ? _mm_andnot_si128(_mm_cmpeq_epi32(p, key), p) : p;
+}
+
+// Eight destination pixels' codes (four registers of two) to bytes in order.
+inline __m256i PackEight(__m256i c0, __m256i c1, __m256i c2, __m256i c3) {
+  const __m256i order = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
+  return _mm256_permutevar8x32_epi32(_mm256_packus_epi16(_mm256_packs_epi32(c0, c1), _mm256_packs_epi32(c2, c3)),
+                                     order);
+}
+
+}  // namespace
+
+void HalveEightTapsAvx2(const uint8_t* row0, const uint8_t* row1, uint8_t* to, uint32_t x, const LinearTap* taps,
+                        const Argb32HalveSource& read, uint32_t destMask) {
+  const __m128i force = _mm_set1_epi32(static_cast<int>(read.forceAlpha));
+  const __m128i key = _mm_set1_epi32(static_cast<int>(read.key));
+  __m256i c[4];
+  for (int j = 0; j < 4; ++j) {
+    const int32_t a = taps[x + 2 * j].index0, b = taps[x + 2 * j + 1].index0;
+    c[j] = HalveTwo(ReadPairs(row0, a, b, read, force, key), ReadPairs(row1, a, b, read, force, key));
+  }
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + size_t{x} * 4),
+                      _mm256_and_si256(PackEight(c[0], c[1], c[2], c[3]), _mm256_set1_epi32(static_cast<int>(destMask))));
+}
+
 uint32_t HalveRowEightAvx2(const uint8_t* row0, const uint8_t* row1, uint8_t* to, uint32_t first, uint32_t last,
                            const Argb32HalveSource& read, uint32_t destMask) {
   const __m256i force = _mm256_set1_epi32(static_cast<int>(read.forceAlpha));

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "gfx/pixel/filter_weights.h"
+
 // How the halving reads source pixels: forceAlpha is or-ed in (0xFF000000 for
 // X8R8G8B8), then a pixel equal to key becomes 0 when keyed.
 struct Argb32HalveSource {
@@ -19,6 +21,12 @@ struct Argb32HalveSource {
 // stopped. first must be at least 1.
 uint32_t HalveRowEightAvx2(const uint8_t* row0, const uint8_t* row1, uint8_t* to, uint32_t first, uint32_t last,
                            const Argb32HalveSource& read, uint32_t destMask);
+
+// Destination pixels [x, x + 8) of a row whose taps (all weighing one half)
+// each read two neighbouring source columns, taps[i].index0 and index0 + 1, of
+// row0 and row1: any power-of-two downscale.
+void HalveEightTapsAvx2(const uint8_t* row0, const uint8_t* row1, uint8_t* to, uint32_t x, const LinearTap* taps,
+                        const Argb32HalveSource& read, uint32_t destMask);
 
 // Test hook: false keeps the halving off the AVX2 step (true, the start
 // value, takes it where the processor has AVX2).

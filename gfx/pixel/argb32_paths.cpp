@@ -16,6 +16,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "gfx/pixel/argb32_halve_avx2.h"
 #include "gfx/pixel/block_encode_avx2.h"
@@ -199,6 +200,12 @@ bool SurfaceBlitter::BlitArgb32() {
   auto ty = BuildLinearTaps(d.height(), s.height(), Wraps(GX_FILTER_MIRROR_V));
   if (!tx || !ty || !AllHalves(tx.get(), d.width()) || !AllHalves(ty.get(), d.height())) return false;
   const bool avx2 = HasAvx2() && Argb32Avx2Allowed();
+  // neighbours[x]: how many taps from x on read columns index0 and index0 + 1
+  // (the exact halving takes its own step, so only other widths need them).
+  std::vector<uint32_t> neighbours(d.width() + 1, 0);
+  if (avx2 && s.width() != 2 * d.width())
+    for (uint32_t x = d.width(); x-- > 0;)
+      neighbours[x] = tx[x].index1 == tx[x].index0 + 1 ? neighbours[x + 1] + 1 : 0;
   const Argb32HalveSource wide{read.forceAlpha, read.keyed, read.key};
   for (uint32_t y = 0; y < d.height(); ++y) {
     const uint8_t* row0 = s.bits() + size_t(ty[y].index0) * s.rowPitch();
@@ -214,6 +221,13 @@ bool SurfaceBlitter::BlitArgb32() {
     }
     for (uint32_t x = 0; x < d.width(); ++x) {
       if (x == simdFrom && simdTo > simdFrom) x = simdTo;
+      if (x >= d.width()) break;
+      // Other power-of-two steps: eight at a time where eight taps in a row
+      // read neighbouring columns.
+      while (avx2 && x + 8 <= d.width() && neighbours[x] >= 8) {
+        HalveEightTapsAvx2(row0, row1, to, x, tx.get(), wide, destMask);
+        x += 8;
+      }
       if (x >= d.width()) break;
       const uint32_t i0 = static_cast<uint32_t>(tx[x].index0), i1 = static_cast<uint32_t>(tx[x].index1);
       const uint32_t p =

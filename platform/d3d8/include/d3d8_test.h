@@ -12,7 +12,11 @@
 #include "d3d8.h"
 
 // The resource-type bit of D3D8TestFormat::resourceTypes.
-constexpr DWORD D3D8TestResourceBit(D3DRESOURCETYPE type) { return 1u << static_cast<uint32_t>(type); }
+// No bit (0) for a value beyond the bits of a DWORD.
+constexpr DWORD D3D8TestResourceBit(D3DRESOURCETYPE type) {
+  const uint32_t bit = static_cast<uint32_t>(type);
+  return bit < 32 ? 1u << bit : 0u;
+}
 
 // One accepted format: the resource types that take it, and which of the
 // format-bound usages (D3DUSAGE_RENDERTARGET, D3DUSAGE_DEPTHSTENCIL) it may

@@ -106,4 +106,64 @@ bool Clipper::ClipLine(ClipVertex& a, ClipVertex& b) const {
   return true;
 }
 
+int Clipper::ClipScreenTriangle(const ClipVertex& a, const ClipVertex& b, const ClipVertex& c, float limit,
+                                ClipVertex out[kMaxClippedVertices]) const {
+  // In screen space z, 1/w and attr/w vary linearly; with 1/w unusable the
+  // attributes are interpolated without perspective.
+  const ClipVertex* corners[3] = {&a, &b, &c};
+  bool perspective = true, inside = true;
+  for (const ClipVertex* v : corners) {
+    if (!std::isfinite(v->pos[0]) || !std::isfinite(v->pos[1])) return 0;
+    inside = inside && std::fabs(v->pos[0]) <= limit && std::fabs(v->pos[1]) <= limit;
+    const float q = 1.0f / v->pos[3];
+    perspective = perspective && std::isfinite(q) && q > 0.0f;
+  }
+  if (inside) {
+    out[0] = a;
+    out[1] = b;
+    out[2] = c;
+    return 3;
+  }
+  ClipVertex buffers[2][kMaxClippedVertices];
+  ClipVertex* source = buffers[0];
+  ClipVertex* target = buffers[1];
+  for (int i = 0; i < 3; ++i) {
+    source[i] = *corners[i];
+    const float q = perspective ? 1.0f / corners[i]->pos[3] : 1.0f;
+    source[i].pos[3] = q;
+    for (int k = 0; k < attrCount_; ++k) source[i].attr[k] *= q;
+  }
+  int count = 3;
+  for (int plane = 0; plane < 4 && count > 0; ++plane) {
+    const int axis = plane / 2;
+    const float sign = plane % 2 == 0 ? 1.0f : -1.0f;  // x >= -limit, then x <= limit
+    auto distance = [&](const ClipVertex& v) { return limit + sign * v.pos[axis]; };
+    int written = 0;
+    for (int i = 0; i < count; ++i) {
+      const ClipVertex& p = source[i];
+      const ClipVertex& q = source[(i + 1) % count];
+      const float dp = distance(p), dq = distance(q);
+      if (written >= kMaxClippedVertices - 1) break;  // only reachable through rounding noise
+      if (dp >= 0.0f) target[written++] = p;
+      if ((dp >= 0.0f) != (dq >= 0.0f)) {
+        if (dp >= 0.0f) {
+          Lerp(p, q, dp / (dp - dq), target[written++]);
+        } else {
+          Lerp(q, p, dq / (dq - dp), target[written++]);
+        }
+      }
+    }
+    count = written;
+    std::swap(source, target);
+  }
+  if (count < 3) return 0;
+  for (int i = 0; i < count; ++i) {
+    out[i] = source[i];
+    const float q = source[i].pos[3];
+    out[i].pos[3] = perspective ? 1.0f / q : corners[0]->pos[3];
+    for (int k = 0; k < attrCount_; ++k) out[i].attr[k] /= q;
+  }
+  return count;
+}
+
 }  // namespace d3d8pipe

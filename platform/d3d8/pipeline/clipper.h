@@ -27,6 +27,13 @@ class Clipper {
   // Clips a segment; false when nothing is left.
   bool ClipLine(ClipVertex& a, ClipVertex& b) const;
 
+  // Clips a pre-transformed triangle (screen x, y, z and w = 1 / rhw) to the
+  // square |x|, |y| <= limit in pixels, so that a vertex far off the screen
+  // still gives the part of the triangle near it. Attributes are interpolated
+  // as the rasterizer does, linearly in attr / w; nothing is clipped by depth.
+  int ClipScreenTriangle(const ClipVertex& a, const ClipVertex& b, const ClipVertex& c, float limit,
+                         ClipVertex out[kMaxClippedVertices]) const;
+
  private:
   float Distance(int plane, const float* pos) const;
   void Lerp(const ClipVertex& a, const ClipVertex& b, float t, ClipVertex& out) const;

@@ -25,6 +25,12 @@ namespace {
 constexpr double kParallelPixelThreshold = 16000.0;
 // Rows per band when threads share a draw.
 constexpr int kBandRows = 32;
+// Primitives assembled at a time: bounds the memory of the largest draw.
+constexpr UINT kBatchPrimitives = 8192;
+// Pre-transformed vertices beyond this many pixels from the origin are
+// clipped there: well inside the range the fixed-point setup can snap, and far
+// outside any target.
+constexpr float kScreenGuard = kMaxScreenCoordinate / 2;
 
 uint64_t VerticesFor(D3DPRIMITIVETYPE type, uint64_t primitives) {
   switch (type) {
@@ -37,8 +43,9 @@ uint64_t VerticesFor(D3DPRIMITIVETYPE type, uint64_t primitives) {
   }
 }
 
-// Buffers reused from draw to draw only grow: resizing down and up again
-// would clear the regrown part on every draw that follows a smaller one.
+// Buffers reused from draw to draw only grow (up to a batch's needs):
+// resizing down and up again would clear the regrown part on every draw that
+// follows a smaller one.
 template <typename T>
 void GrowTo(std::vector<T>& buffer, size_t size) {
   if (buffer.size() < size) buffer.resize(size);
@@ -62,13 +69,31 @@ void RasterizeBand(void* context, int band) {
 
 // Everything the assembly of one draw needs; its buffers live on and are reused
 // by the next draw of the thread, so steady drawing does not allocate.
+// Where a draw's vertices come from: vertices first, first + 1, … of the
+// stream, or the index view's indices from `start` on plus its base (already
+// checked against the stream).
+struct VertexSource {
+  const IndexView* indices = nullptr;
+  UINT first = 0;
+};
+
 class Assembler {
  public:
-  HRESULT Draw(const DrawContext& context, D3DPRIMITIVETYPE type, UINT primitiveCount, const UINT* indexList,
-               UINT firstVertex, UINT vertexRangeStart, UINT vertexRangeCount, const FvfLayout& layout);
+  HRESULT Draw(const DrawContext& context, D3DPRIMITIVETYPE type, UINT primitiveCount, const VertexSource& source,
+               const FvfLayout& layout);
+
+  size_t ScratchBytes() const {
+    return batch_.capacity() * sizeof(UINT) + distinct_.capacity() * sizeof(UINT) +
+           clip_.capacity() * sizeof(ClipVertex) + outcode_.capacity() * sizeof(unsigned) +
+           screen_.capacity() * sizeof(ScreenVertex) + primitives_.capacity() * sizeof(RasterPrimitive);
+  }
 
  private:
-  const ClipVertex& Vertex(UINT index) const { return clip_[index - rangeStart_]; }
+  const ClipVertex& Vertex(UINT slot) const { return clip_[slot]; }
+  void GatherBatch(D3DPRIMITIVETYPE type, UINT firstPrimitive, UINT count, const VertexSource& source);
+  void LoadBatchVertices(const DrawContext& context, const FvfLayout& layout);
+  void AssembleBatch(D3DPRIMITIVETYPE type, UINT count);
+  void RasterizeBatch(const DrawContext& context);
   void ProjectVertices();
   void Triangle(UINT i0, UINT i1, UINT i2);
   void InsideTriangle(UINT i0, UINT i1, UINT i2);
@@ -82,7 +107,12 @@ class Assembler {
   bool FacesAway(const ClipVertex& a, const ClipVertex& b, const ClipVertex& c) const;
   bool WrapMoves(const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c) const;
 
-  std::vector<ClipVertex> clip_;  // the vertices of the range; only grows, see GrowTo
+  // The batch's vertex numbers in the stream, primitive by primitive in
+  // drawing order (three per triangle, two per line, one per point), then
+  // replaced by their slots in clip_.
+  std::vector<UINT> batch_;
+  std::vector<UINT> distinct_;    // the batch's distinct vertex numbers, sorted, when they are scattered
+  std::vector<ClipVertex> clip_;  // the batch's processed vertices; only grows, see GrowTo
   size_t vertexCount_ = 0;
   // Per vertex of the range, for solid triangles: the clip codes (with
   // kNeedsClipping for a position that is not finite) and, for vertices that
@@ -100,7 +130,6 @@ class Assembler {
   }
   std::vector<RasterPrimitive> primitives_;
   size_t primitiveCount_ = 0;
-  UINT rangeStart_ = 0;
   PixelShader shader_;
   SetupOptions setup_{};
   ViewportTransform viewport_{};
@@ -108,6 +137,7 @@ class Assembler {
   bool pretransformed_ = false;
   bool flat_ = false;
   DWORD fillMode_ = D3DFILL_SOLID;
+  bool solidTriangles_ = false;  // the draw's triangles go through ProjectVertices
   DWORD cullMode_ = D3DCULL_NONE;
   bool pointSprites_ = false;
   DWORD wrap_[kD3DTextureStageCount] = {};  // wrap bits of each stage's coordinate set
@@ -172,6 +202,8 @@ void Assembler::ProjectVertices() {
       const bool finite = std::isfinite(v.pos[0]) && std::isfinite(v.pos[1]) && std::isfinite(v.pos[2]) &&
                           std::isfinite(v.pos[3]);
       code = finite ? clipper_.Outcode(v.pos) : kNeedsClipping;
+    } else if (!(std::fabs(v.pos[0]) < kScreenGuard && std::fabs(v.pos[1]) < kScreenGuard)) {
+      code = kNeedsClipping;  // far off the screen, or not a number
     }
     outcode_[i] = code;
     if (code == 0) Project(v, screen_[i]);
@@ -214,9 +246,9 @@ bool Assembler::WrapMoves(const ScreenVertex& a, const ScreenVertex& b, const Sc
 // A solid triangle whose vertices need no clipping: set up straight from the
 // projected vertices, as the clipper would hand them back unchanged.
 void Assembler::InsideTriangle(UINT i0, UINT i1, UINT i2) {
-  const ScreenVertex& a = screen_[i0 - rangeStart_];
-  const ScreenVertex& b = screen_[i1 - rangeStart_];
-  const ScreenVertex& c = screen_[i2 - rangeStart_];
+  const ScreenVertex& a = screen_[i0];
+  const ScreenVertex& b = screen_[i1];
+  const ScreenVertex& c = screen_[i2];
   if (!flat_ && !(wrapAny_ && WrapMoves(a, b, c))) {
     EmitTriangle(a, b, c, cullMode_);
     return;
@@ -228,20 +260,18 @@ void Assembler::InsideTriangle(UINT i0, UINT i1, UINT i2) {
 
 void Assembler::Triangle(UINT i0, UINT i1, UINT i2) {
   if (fillMode_ == D3DFILL_SOLID &&
-      (outcode_[i0 - rangeStart_] | outcode_[i1 - rangeStart_] | outcode_[i2 - rangeStart_]) == 0) {
+      (outcode_[i0] | outcode_[i1] | outcode_[i2]) == 0) {
     InsideTriangle(i0, i1, i2);
     return;
   }
-  if (fillMode_ == D3DFILL_SOLID && FacesAway(Vertex(i0), Vertex(i1), Vertex(i2))) return;
+  // FacesAway reads clip-space positions; pre-transformed pieces are culled one by one.
+  if (fillMode_ == D3DFILL_SOLID && !pretransformed_ && FacesAway(Vertex(i0), Vertex(i1), Vertex(i2))) return;
   ClipVertex a = Vertex(i0), b = Vertex(i1), c = Vertex(i2);
   PrepareTriangle(a, b, c);
   ClipVertex polygon[kMaxClippedVertices];
   int count;
   if (pretransformed_) {
-    polygon[0] = a;
-    polygon[1] = b;
-    polygon[2] = c;
-    count = 3;
+    count = clipper_.ClipScreenTriangle(a, b, c, kScreenGuard, polygon);
   } else {
     count = clipper_.ClipTriangle(a, b, c, polygon);
   }
@@ -304,8 +334,8 @@ void Assembler::Point(const ClipVertex& v) {
   EmitTriangle(corners[1], corners[3], corners[2], D3DCULL_NONE);
 }
 
-HRESULT Assembler::Draw(const DrawContext& context, D3DPRIMITIVETYPE type, UINT primitiveCount, const UINT* indexList,
-                        UINT firstVertex, UINT vertexRangeStart, UINT vertexRangeCount, const FvfLayout& layout) {
+HRESULT Assembler::Draw(const DrawContext& context, D3DPRIMITIVETYPE type, UINT primitiveCount,
+                        const VertexSource& source, const FvfLayout& layout) {
   if (!shader_.ConfigureTarget(context)) return D3DERR_INVALIDCALL;
   const DWORD* rs = context.renderStates;
   const D3DVIEWPORT8& vp = context.viewport;
@@ -336,15 +366,77 @@ HRESULT Assembler::Draw(const DrawContext& context, D3DPRIMITIVETYPE type, UINT 
     wrapAny_ = wrapAny_ || wrap_[s] != 0;
   }
 
-  // Vertex processing over the range the call uses.
+  solidTriangles_ = fillMode_ == D3DFILL_SOLID &&
+                    (type == D3DPT_TRIANGLELIST || type == D3DPT_TRIANGLESTRIP || type == D3DPT_TRIANGLEFAN);
   processor_.Configure(context, layout);
-  if (processor_.CullsLights() && vertexRangeCount > 0) {
+  // Batch by batch, so that the memory a draw needs does not grow with the
+  // draw: only the vertices a batch uses are processed, and its primitives
+  // are drawn (or queued) before the next batch is assembled.
+  for (uint64_t first = 0; first < primitiveCount; first += kBatchPrimitives) {
+    const UINT count = static_cast<UINT>(std::min<uint64_t>(kBatchPrimitives, primitiveCount - first));
+    GatherBatch(type, static_cast<UINT>(first), count, source);
+    LoadBatchVertices(context, layout);
+    AssembleBatch(type, count);
+    RasterizeBatch(context);
+  }
+  return D3D_OK;
+}
+
+void Assembler::GatherBatch(D3DPRIMITIVETYPE type, UINT firstPrimitive, UINT count, const VertexSource& source) {
+  auto vertex = [&](uint64_t n) -> UINT {  // stream vertex number of the draw's n-th vertex
+    const IndexView* iv = source.indices;
+    if (iv == nullptr) return static_cast<UINT>(source.first + n);
+    const size_t at = static_cast<size_t>(source.first + n);
+    const uint32_t value = iv->is32Bit ? static_cast<const uint32_t*>(iv->data)[at] : static_cast<const uint16_t*>(iv->data)[at];
+    return iv->baseVertexIndex + value;
+  };
+  const size_t perPrimitive = type == D3DPT_POINTLIST ? 1 : (type == D3DPT_LINELIST || type == D3DPT_LINESTRIP ? 2 : 3);
+  batch_.resize(static_cast<size_t>(count) * perPrimitive);
+  UINT* out = batch_.data();
+  for (uint64_t n = firstPrimitive; n < uint64_t{firstPrimitive} + count; ++n) {
+    switch (type) {
+      case D3DPT_POINTLIST: *out++ = vertex(n); break;
+      case D3DPT_LINELIST: *out++ = vertex(2 * n); *out++ = vertex(2 * n + 1); break;
+      case D3DPT_LINESTRIP: *out++ = vertex(n); *out++ = vertex(n + 1); break;
+      case D3DPT_TRIANGLELIST: *out++ = vertex(3 * n); *out++ = vertex(3 * n + 1); *out++ = vertex(3 * n + 2); break;
+      case D3DPT_TRIANGLESTRIP:  // every other triangle turns round to keep the winding
+        *out++ = vertex(n);
+        *out++ = vertex(n & 1 ? n + 2 : n + 1);
+        *out++ = vertex(n & 1 ? n + 1 : n + 2);
+        break;
+      default:  // fan
+        *out++ = vertex(n + 1); *out++ = vertex(n + 2); *out++ = vertex(0); break;
+    }
+  }
+}
+
+void Assembler::LoadBatchVertices(const DrawContext& context, const FvfLayout& layout) {
+  const auto [low, high] = std::minmax_element(batch_.begin(), batch_.end());
+  const UINT first = *low;
+  const uint64_t span = uint64_t{*high} - first + 1;
+  const bool compact = span > 2 * batch_.size() + 64;  // scattered: process only the vertices used
+  if (compact) {
+    distinct_.assign(batch_.begin(), batch_.end());
+    std::sort(distinct_.begin(), distinct_.end());
+    distinct_.erase(std::unique(distinct_.begin(), distinct_.end()), distinct_.end());
+    for (UINT& v : batch_)
+      v = static_cast<UINT>(std::lower_bound(distinct_.begin(), distinct_.end(), v) - distinct_.begin());
+    vertexCount_ = distinct_.size();
+  } else {
+    for (UINT& v : batch_) v -= first;
+    vertexCount_ = static_cast<size_t>(span);
+  }
+  auto vertexData = [&](size_t i) {
+    const size_t number = compact ? distinct_[i] : first + i;
+    return context.stream.data + number * context.stream.stride;
+  };
+  if (processor_.CullsLights() && vertexCount_ > 0) {
     // The positions lead every vertex that is transformed and lit.
     float lo[3] = {INFINITY, INFINITY, INFINITY}, hi[3] = {-INFINITY, -INFINITY, -INFINITY};
     bool finite = true;  // a NaN or infinite position keeps every light, as the vertex would see them
-    for (UINT i = 0; i < vertexRangeCount; ++i) {
+    for (size_t i = 0; i < vertexCount_; ++i) {
       float p[3];
-      std::memcpy(p, context.stream.data + static_cast<size_t>(vertexRangeStart + i) * context.stream.stride, sizeof p);
+      std::memcpy(p, vertexData(i), sizeof p);
       for (int k = 0; k < 3; ++k) {
         finite = finite && p[k] - p[k] == 0.0f;
         lo[k] = std::min(lo[k], p[k]);
@@ -353,44 +445,34 @@ HRESULT Assembler::Draw(const DrawContext& context, D3DPRIMITIVETYPE type, UINT 
     }
     if (finite) processor_.CullLights(lo, hi);
   }
-  GrowTo(clip_, vertexRangeCount);
-  vertexCount_ = vertexRangeCount;
-  rangeStart_ = vertexRangeStart;
+  GrowTo(clip_, vertexCount_);
   FetchedVertex fetched;
-  for (UINT i = 0; i < vertexRangeCount; ++i) {
-    FetchVertex(layout, context.stream.data + static_cast<size_t>(vertexRangeStart + i) * context.stream.stride,
-                fetched);
+  for (size_t i = 0; i < vertexCount_; ++i) {
+    FetchVertex(layout, vertexData(i), fetched);
     processor_.Process(fetched, clip_[i]);
   }
-  const bool triangles = type == D3DPT_TRIANGLELIST || type == D3DPT_TRIANGLESTRIP || type == D3DPT_TRIANGLEFAN;
-  if (triangles && fillMode_ == D3DFILL_SOLID) ProjectVertices();
+  if (solidTriangles_) ProjectVertices();
+}
 
-  // Assembly.
+void Assembler::AssembleBatch(D3DPRIMITIVETYPE type, UINT count) {
   primitiveCount_ = 0;
   pixelEstimate_ = 0;
-  auto index = [&](UINT n) { return indexList ? indexList[n] : firstVertex + n; };
-  for (UINT n = 0; n < primitiveCount; ++n) {
+  const UINT* v = batch_.data();
+  for (UINT n = 0; n < count; ++n) {
     switch (type) {
-      case D3DPT_POINTLIST: Point(Vertex(index(n))); break;
-      case D3DPT_LINELIST: Line(Vertex(index(2 * n)), Vertex(index(2 * n + 1))); break;
-      case D3DPT_LINESTRIP: Line(Vertex(index(n)), Vertex(index(n + 1))); break;
-      case D3DPT_TRIANGLELIST: Triangle(index(3 * n), index(3 * n + 1), index(3 * n + 2)); break;
-      case D3DPT_TRIANGLESTRIP:
-        if (n & 1) {
-          Triangle(index(n), index(n + 2), index(n + 1));
-        } else {
-          Triangle(index(n), index(n + 1), index(n + 2));
-        }
-        break;
-      case D3DPT_TRIANGLEFAN: Triangle(index(n + 1), index(n + 2), index(0)); break;
-      default: return D3DERR_INVALIDCALL;
+      case D3DPT_POINTLIST: Point(Vertex(*v)); v += 1; break;
+      case D3DPT_LINELIST:
+      case D3DPT_LINESTRIP: Line(Vertex(v[0]), Vertex(v[1])); v += 2; break;
+      default: Triangle(v[0], v[1], v[2]); v += 3; break;
     }
   }
-  if (primitiveCount_ == 0) return D3D_OK;
-  shader_.ConfigureColor(context);
+}
 
+void Assembler::RasterizeBatch(const DrawContext& context) {
+  if (primitiveCount_ == 0) return;
+  shader_.ConfigureColor(context);
   DrawJob job{primitives_.data(), primitiveCount_, shader_.Span(), &shader_, setup_.scissor.minY};
-  if (QueueActive() && QueueDraw(context, shader_, job.span, primitives_.data(), primitiveCount_)) return D3D_OK;
+  if (QueueActive() && QueueDraw(context, shader_, job.span, primitives_.data(), primitiveCount_)) return;
   if (RasterThreadCount() > 1 && pixelEstimate_ >= kParallelPixelThreshold) {
     const int rows = setup_.scissor.maxY - setup_.scissor.minY + 1;
     RunBands(RasterizeBand, &job, (rows + kBandRows - 1) / kBandRows);
@@ -398,11 +480,9 @@ HRESULT Assembler::Draw(const DrawContext& context, D3DPRIMITIVETYPE type, UINT 
     const RowBands all;
     for (size_t i = 0; i < primitiveCount_; ++i) RasterizePrimitive(primitives_[i], all, job.span, job.shader);
   }
-  return D3D_OK;
 }
 
 thread_local Assembler t_assembler;
-thread_local std::vector<UINT> t_indices;
 
 HRESULT CheckStream(const DrawContext& context, FvfLayout& layout) {
   layout = DecodeFvf(context.stream.fvf);
@@ -413,6 +493,8 @@ HRESULT CheckStream(const DrawContext& context, FvfLayout& layout) {
 
 }  // namespace
 
+size_t TestAssemblyScratchBytes() { return t_assembler.ScratchBytes(); }
+
 HRESULT DrawPrimitives(const DrawContext& context, D3DPRIMITIVETYPE type, UINT startVertex, UINT primitiveCount) {
   const uint64_t needed = VerticesFor(type, primitiveCount);
   if (needed == 0 && type != D3DPT_POINTLIST) return D3DERR_INVALIDCALL;
@@ -420,8 +502,7 @@ HRESULT DrawPrimitives(const DrawContext& context, D3DPRIMITIVETYPE type, UINT s
   FvfLayout layout;
   if (HRESULT hr = CheckStream(context, layout); hr != D3D_OK) return hr;
   if (startVertex + needed > context.stream.vertexCount) return D3DERR_INVALIDCALL;
-  return t_assembler.Draw(context, type, primitiveCount, nullptr, startVertex, startVertex,
-                          static_cast<UINT>(needed), layout);
+  return t_assembler.Draw(context, type, primitiveCount, VertexSource{nullptr, startVertex}, layout);
 }
 
 HRESULT DrawIndexedPrimitives(const DrawContext& context, D3DPRIMITIVETYPE type, UINT minIndex, UINT vertexCount,
@@ -437,20 +518,13 @@ HRESULT DrawIndexedPrimitives(const DrawContext& context, D3DPRIMITIVETYPE type,
   const uint64_t rangeStart = static_cast<uint64_t>(iv.baseVertexIndex) + minIndex;
   if (rangeStart + vertexCount > context.stream.vertexCount) return D3DERR_INVALIDCALL;
 
-  // Indices become stream vertex numbers, each checked against the range.
-  GrowTo(t_indices, static_cast<size_t>(needed));
+  // Every index is checked against the range before anything is drawn.
   for (uint64_t n = 0; n < needed; ++n) {
-    uint32_t value;
-    if (iv.is32Bit) {
-      value = static_cast<const uint32_t*>(iv.data)[startIndex + n];
-    } else {
-      value = static_cast<const uint16_t*>(iv.data)[startIndex + n];
-    }
+    const uint32_t value = iv.is32Bit ? static_cast<const uint32_t*>(iv.data)[startIndex + n]
+                                      : static_cast<const uint16_t*>(iv.data)[startIndex + n];
     if (value < minIndex || static_cast<uint64_t>(value) - minIndex >= vertexCount) return D3DERR_INVALIDCALL;
-    t_indices[static_cast<size_t>(n)] = static_cast<UINT>(iv.baseVertexIndex + value);
   }
-  return t_assembler.Draw(context, type, primitiveCount, t_indices.data(), 0, static_cast<UINT>(rangeStart),
-                          vertexCount, layout);
+  return t_assembler.Draw(context, type, primitiveCount, VertexSource{&iv, startIndex}, layout);
 }
 
 }  // namespace d3d8pipe

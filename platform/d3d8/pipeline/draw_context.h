@@ -5,6 +5,7 @@
 // must stay valid for the duration of the call.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "d3d8_types.h"
@@ -128,6 +129,10 @@ void SetQueuedRasterization(bool on);
 // Waits until every queued draw and clear is drawn (returns at once when
 // nothing is queued).
 void FlushRasterizer();
+
+// Tests only: bytes the calling thread's draw assembly keeps between draws
+// (its vertex, index and primitive buffers).
+size_t TestAssemblyScratchBytes();
 
 // Tests only: while held, the worker threads leave queued work alone, so that
 // it is drawn by FlushRasterizer (or when the queue is full) and a missing

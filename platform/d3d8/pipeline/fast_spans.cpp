@@ -22,7 +22,17 @@ inline int FloorToInt(float x) {
   return x < static_cast<float>(i) ? i - 1 : i;
 }
 
-inline float Tame(float x) { return std::min(std::max(x, -1.0e6f), 1.0e6f); }
+// Keeps texel coordinates where the conversion to int is defined (NaN too).
+inline float Tame(float x) {
+  if (!(x > -1.0e6f)) return -1.0e6f;
+  return x < 1.0e6f ? x : 1.0e6f;
+}
+
+// Depth clamped to 0..1 before it is quantized; NaN counts as 0.
+inline float UnitDepth(float z) {
+  if (!(z > 0.0f)) return 0.0f;
+  return z < 1.0f ? z : 1.0f;
+}
 
 inline int Wrap(int i, int mask, bool clamp) {
   if (!clamp) return i & mask;
@@ -79,9 +89,10 @@ inline __m128i Widen(uint32_t texel) { return _mm_unpacklo_epi8(_mm_cvtsi32_si12
     return SampleLevel(s, s.baseLevel, lod <= 0.0f ? s.magLinear : s.minLinear, u, v);
   }
   if (s.mipFilter == D3DTEXF_POINT) {
-    return SampleLevel(s, std::min(s.baseLevel + static_cast<int>(lod + 0.5f), s.lastLevel), s.minLinear, u, v);
+    return SampleLevel(s, s.baseLevel + SaturatingInt(lod + 0.5f, 0, s.lastLevel - s.baseLevel), s.minLinear, u, v);
   }
-  const float clamped = std::min(lod, static_cast<float>(s.lastLevel - s.baseLevel));
+  const float steps = static_cast<float>(s.lastLevel - s.baseLevel);
+  const float clamped = lod < steps ? lod : steps;  // NaN and huge values take the last level
   const int first = s.baseLevel + static_cast<int>(clamped);
   if (first >= s.lastLevel) return SampleLevel(s, s.lastLevel, s.minLinear, u, v);
   const int weight = static_cast<int>((clamped - static_cast<float>(static_cast<int>(clamped))) * 128.0f);
@@ -137,7 +148,7 @@ void FastSpan(const void* opaque, const RasterPrimitive& p, int y, int x0, int x
     if constexpr (kDepth == DepthMode::k24) {
       uint32_t stored;
       std::memcpy(&stored, depthRow + 4 * x, 4);
-      const float zc = z < 0.0f ? 0.0f : (z > 1.0f ? 1.0f : z);
+      const float zc = UnitDepth(z);
       depthValue = std::min(static_cast<uint32_t>(zc * 16777215.0f + 0.5f), 0xFFFFFFu);
       visible = depthValue < (stored >> 8) + s.depthInclusive;
       if (visible && s.depthWrite) {
@@ -147,7 +158,7 @@ void FastSpan(const void* opaque, const RasterPrimitive& p, int y, int x0, int x
     } else if constexpr (kDepth == DepthMode::k16) {
       uint16_t stored;
       std::memcpy(&stored, depthRow + 2 * x, 2);
-      const float zc = z < 0.0f ? 0.0f : (z > 1.0f ? 1.0f : z);
+      const float zc = UnitDepth(z);
       depthValue = static_cast<uint32_t>(zc * 65535.0f + 0.5f);
       visible = depthValue < static_cast<uint32_t>(stored) + s.depthInclusive;
       if (visible && s.depthWrite) {

@@ -77,7 +77,9 @@ bool Sampler::Configure(const TextureView* view, const DWORD* stage) {
   mipFilter = stage[D3DTSS_MIPFILTER];
   float bias;
   std::memcpy(&bias, &stage[D3DTSS_MIPMAPLODBIAS], sizeof bias);
-  lodBias = std::isfinite(bias) ? bias : 0.0f;
+  // Beyond ±64 levels every bias picks the same level; kept there, the LOD
+  // stays a small number whatever the state held.
+  lodBias = std::isfinite(bias) ? std::clamp(bias, -kMaxLodBias, kMaxLodBias) : 0.0f;
   lastLevel = static_cast<int>(view->levelCount) - 1;
   baseLevel = static_cast<int>(std::min<DWORD>(stage[D3DTSS_MAXMIPLEVEL], static_cast<DWORD>(lastLevel)));
   width = static_cast<float>(view->levels[0].width);
@@ -125,10 +127,11 @@ uint32_t Sampler::Sample(float u, float v, float lod) const {
   }
   const bool linear = minFilter >= D3DTEXF_LINEAR;
   if (mipFilter == D3DTEXF_POINT) {
-    const int level = std::min(baseLevel + static_cast<int>(lod + 0.5f), lastLevel);
+    // Saturated before the conversion: a huge bias must not make a level of it.
+    const int level = baseLevel + SaturatingInt(lod + 0.5f, 0, lastLevel - baseLevel);
     return SampleLevel(level, linear, u, v);
   }
-  const float clamped = std::min(lod, static_cast<float>(lastLevel - baseLevel));
+  const float clamped = lod < static_cast<float>(lastLevel - baseLevel) ? lod : static_cast<float>(lastLevel - baseLevel);
   const int first = baseLevel + static_cast<int>(clamped);
   if (first >= lastLevel) return SampleLevel(lastLevel, linear, u, v);
   const uint32_t weight = static_cast<uint32_t>((clamped - std::floor(clamped)) * 256.0f);

@@ -11,6 +11,18 @@
 
 namespace d3d8pipe {
 
+// Bias beyond which every level of detail picks the same level.
+constexpr float kMaxLodBias = 64.0f;
+
+// float to int for level and texel arithmetic: saturates to [lo, hi], NaN to
+// lo, so that no value of a state or a coordinate makes the conversion
+// undefined. Truncates toward zero like a cast.
+inline int SaturatingInt(float x, int lo, int hi) {
+  if (!(x > static_cast<float>(lo))) return lo;
+  if (x >= static_cast<float>(hi)) return hi;
+  return static_cast<int>(x);
+}
+
 struct Sampler {
   const TextureView* texture = nullptr;
   TexelFetch fetch = nullptr;

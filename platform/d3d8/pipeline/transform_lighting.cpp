@@ -9,6 +9,12 @@
 
 #include "texture_stages.h"
 
+namespace {
+// Far wider than any target, yet small enough that the corners of a point
+// whose centre is drawn at all stay where the rasterizer can snap them.
+constexpr float kMaxPointPixels = 262144.0f;
+}  // namespace
+
 namespace d3d8pipe {
 
 D3DMATRIX Multiply(const D3DMATRIX& a, const D3DMATRIX& b) {
@@ -349,7 +355,11 @@ void VertexProcessor::Process(const FetchedVertex& in, ClipVertex& out) const {
     const float denominator = pointA_ + pointB_ * distance + pointC_ * distance * distance;
     size = denominator > 0.0f ? viewportHeight_ * size * std::sqrt(1.0f / denominator) : pointMax_;
   }
-  out.pointSize = std::clamp(size, std::max(pointMin_, 0.0f), std::max(pointMax_, pointMin_));
+  // Saturated (NaN to the minimum) and never so large that the square's
+  // corners leave the range the rasterizer can snap.
+  const float low = std::max(pointMin_, 0.0f);
+  const float high = std::min(std::max(pointMax_, pointMin_), kMaxPointPixels);
+  out.pointSize = !(size > low) ? low : (size < high ? size : high);
 }
 
 void VertexProcessor::Unlit(const FetchedVertex& in, ClipVertex& out) const {

@@ -136,23 +136,39 @@ bool SetupTriangle(const ScreenVertex& a, const ScreenVertex& b, const ScreenVer
   const float boxArea = static_cast<float>(out.maxX - out.minX + 1) * static_cast<float>(out.maxY - out.minY + 1);
   out.area = std::min(boxArea, std::fabs(static_cast<float>(area)) / (2.0f * kSubpixelScale * kSubpixelScale));
 
-  // Planes from the snapped positions so that interpolation matches coverage.
-  const float inv = 1.0f / kSubpixelScale;
-  const float x0 = static_cast<float>(X[0]) * inv, y0 = static_cast<float>(Y[0]) * inv;
-  const float x1 = static_cast<float>(X[1]) * inv, y1 = static_cast<float>(Y[1]) * inv;
-  const float x2 = static_cast<float>(X[2]) * inv, y2 = static_cast<float>(Y[2]) * inv;
-  const float invArea = static_cast<float>(kSubpixelScale * kSubpixelScale) / static_cast<float>(area);
+  // The planes come from the precise positions, not the snapped ones: the
+  // 1/16-pixel grid decides coverage, but a plane through snapped corners
+  // shifts every attribute by up to a 32nd of a pixel, which on a distant,
+  // minified texture picks neighbouring texels. Positions are taken relative
+  // to the plane's origin (in double, then float) so that their precision
+  // does not depend on where the triangle lies. A sliver whose precise area
+  // is lost to rounding takes the snapped corners, as coverage saw them.
   out.originX = static_cast<float>(out.minX);
   out.originY = static_cast<float>(out.minY);
+  const double ox = out.originX, oy = out.originY;
+  double px[3] = {a.x - ox, b.x - ox, c.x - ox}, py[3] = {a.y - oy, b.y - oy, c.y - oy};
+  double preciseArea = (px[1] - px[0]) * (py[2] - py[0]) - (px[2] - px[0]) * (py[1] - py[0]);
+  const double snappedArea = static_cast<double>(area) / (kSubpixelScale * kSubpixelScale);
+  if (!(preciseArea * snappedArea > 0.0625 * snappedArea * snappedArea)) {
+    for (int k = 0; k < 3; ++k) {
+      px[k] = static_cast<double>(X[k]) / kSubpixelScale - ox;
+      py[k] = static_cast<double>(Y[k]) / kSubpixelScale - oy;
+    }
+    preciseArea = snappedArea;
+  }
+  const float x0 = static_cast<float>(px[0]), y0 = static_cast<float>(py[0]);
+  const float x1 = static_cast<float>(px[1]), y1 = static_cast<float>(py[1]);
+  const float x2 = static_cast<float>(px[2]), y2 = static_cast<float>(py[2]);
+  const float invArea = static_cast<float>(1.0 / preciseArea);
   auto plane = [&](float f0, float f1, float f2) {
-    return MakePlane(x0, y0, x1, y1, x2, y2, f0, f1, f2, invArea, out.originX, out.originY);
+    return MakePlane(x0, y0, x1, y1, x2, y2, f0, f1, f2, invArea, 0.0f, 0.0f);
   };
   out.z = plane(a.z, b.z, c.z);
   out.invW = plane(a.invW, b.invW, c.invW);
   int i = 0;
   for (; i + 4 <= options.attrCount; i += 4) {
     MakePlanes4(a.attr + i, b.attr + i, c.attr + i, a.invW, b.invW, c.invW, x0, y0, x1, y1, x2, y2, invArea,
-                out.originX, out.originY, out.attr + i);
+                0.0f, 0.0f, out.attr + i);
   }
   for (; i < options.attrCount; ++i) {
     out.attr[i] = plane(a.attr[i] * a.invW, b.attr[i] * b.invW, c.attr[i] * c.invW);

@@ -15,6 +15,9 @@
 
 struct DrawCall;
 
+// Cuts `viewport` to the part inside `target`; false when nothing is left.
+bool ClipViewportToTarget(D3DVIEWPORT8& viewport, const D3DSURFACE_DESC& target);
+
 struct StateBlock {
   DeviceState values{};
   StateMask mask;

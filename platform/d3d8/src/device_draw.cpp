@@ -110,6 +110,8 @@ HRESULT Device::DrawPrimitiveUP(D3DPRIMITIVETYPE primitiveType, UINT primitiveCo
   if (FAILED(hr)) return hr;
   if (vertexStreamZeroData == nullptr || vertexStreamZeroStride < FvfVertexSize(state_.vertexShader))
     return Fail(D3DERR_INVALIDCALL, "DrawPrimitiveUP", "no vertices or stride smaller than the vertex format");
+  if (vertexStreamZeroStride > CurrentProfile().caps.MaxStreamStride)
+    return Fail(D3DERR_INVALIDCALL, "DrawPrimitiveUP", "stride above MaxStreamStride");
   DrawCall call{primitiveType, primitiveCount, false, 0, 0, 0, 0, {}, {}};
   call.stream = {static_cast<const BYTE*>(vertexStreamZeroData), vertexStreamZeroStride, state_.vertexShader, vertices};
   const HRESULT drawn = SubmitDraw(call);
@@ -128,6 +130,8 @@ HRESULT Device::DrawIndexedPrimitiveUP(D3DPRIMITIVETYPE primitiveType, UINT minV
       (indexDataFormat != D3DFMT_INDEX16 && indexDataFormat != D3DFMT_INDEX32) ||
       vertexStreamZeroStride < FvfVertexSize(state_.vertexShader))
     return Fail(D3DERR_INVALIDCALL, "DrawIndexedPrimitiveUP", "missing data, bad index format or stride");
+  if (vertexStreamZeroStride > CurrentProfile().caps.MaxStreamStride)
+    return Fail(D3DERR_INVALIDCALL, "DrawIndexedPrimitiveUP", "stride above MaxStreamStride");
   if (uint64_t{minVertexIndex} + numVertexIndices > UINT32_MAX)
     return Fail(D3DERR_INVALIDCALL, "DrawIndexedPrimitiveUP", "vertex range too large");
   DrawCall call{primitiveType, primitiveCount, true, 0, minVertexIndex, numVertexIndices, 0, {}, {}};
@@ -159,6 +163,11 @@ HRESULT Device::SubmitDraw(const DrawCall& call) {
   if (depthStencil_) context.depth = ViewOf(depthStencil_.Get()->Image());
   context.viewport = state_.viewport;
   std::memcpy(context.renderStates, state_.renderStates, sizeof(context.renderStates));
+  // Points are no larger than the caps allow, whatever POINTSIZE_MAX says.
+  float pointMax;
+  std::memcpy(&pointMax, &context.renderStates[D3DRS_POINTSIZE_MAX], sizeof pointMax);
+  const float capsMax = CurrentProfile().caps.MaxPointSize;
+  if (!(pointMax <= capsMax)) std::memcpy(&context.renderStates[D3DRS_POINTSIZE_MAX], &capsMax, sizeof capsMax);
   std::memcpy(context.stageStates, state_.stageStates, sizeof(context.stageStates));
   context.world = state_.transforms[D3DTS_WORLD];
   context.view = state_.transforms[D3DTS_VIEW];

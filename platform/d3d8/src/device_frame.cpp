@@ -1,5 +1,6 @@
 // The swap chain and the frame: back and depth buffers, render targets,
 // scenes, Clear, Present and Reset.
+#include <algorithm>
 #include <cmath>
 #include <new>
 
@@ -215,10 +216,13 @@ HRESULT Device::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR c
     EncodeClearDepth(format, z, stencil, flags, &depthValue, &keepMask);
   }
   d3d8pipe::FlushRasterizer();  // queued draws come before the clear
-  // Everything is cleared inside the viewport only.
+  // Everything is cleared inside the viewport only, and inside the target
+  // whatever the stored viewport says.
   const D3DVIEWPORT8& vp = state_.viewport;
-  const RECT viewport{static_cast<LONG>(vp.X), static_cast<LONG>(vp.Y), static_cast<LONG>(vp.X + vp.Width),
-                      static_cast<LONG>(vp.Y + vp.Height)};
+  const auto within = [](uint64_t value, UINT limit) { return static_cast<LONG>(std::min<uint64_t>(value, limit)); };
+  const UINT targetWidth = target->Desc().Width, targetHeight = target->Desc().Height;
+  const RECT viewport{within(vp.X, targetWidth), within(vp.Y, targetHeight),
+                      within(uint64_t{vp.X} + vp.Width, targetWidth), within(uint64_t{vp.Y} + vp.Height, targetHeight)};
   const DWORD pieces = count == 0 ? 1 : count;
   for (DWORD i = 0; i < pieces; ++i) {
     RECT rect = viewport;

@@ -4,7 +4,11 @@
 #include "device.h"
 
 DeviceObject::DeviceObject(Device* device, Ownership ownership, IUnknown* container)
-    : device_(device), container_(container), refs_(0), bindings_(0) {
+    : device_(device),
+      container_(container),
+      containerObject_(dynamic_cast<DeviceObject*>(container)),
+      refs_(0),
+      bindings_(0) {
   if (ownership == Ownership::kPublic) {
     refs_ = 1;
     device_->AddRef();
@@ -32,9 +36,21 @@ ULONG DeviceObject::ReleaseObject() {
   return left;
 }
 
-void DeviceObject::Bind() { ++bindings_; }
+void DeviceObject::Bind() {
+  if (containerObject_ != nullptr) {
+    containerObject_->Bind();
+    return;
+  }
+  ++bindings_;
+}
 
 void DeviceObject::Unbind() {
+  // The container may delete itself, and this object with it: nothing of
+  // `this` is touched after handing the binding on.
+  if (containerObject_ != nullptr) {
+    containerObject_->Unbind();
+    return;
+  }
   if (bindings_ == 0) return;
   if (--bindings_ == 0 && refs_ == 0) delete this;
 }

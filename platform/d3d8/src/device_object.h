@@ -7,8 +7,10 @@
 // cycle. An object goes when both counts are zero; a device that goes drops
 // its bindings and so takes every bound object with it.
 //
-// Surfaces and volumes of a texture are contained: their counting is the
-// texture's, and the texture deletes them.
+// Surfaces and volumes of a texture are contained: their counting, bindings
+// included, is the texture's, and the texture deletes them. A texture level
+// bound as a render target therefore keeps its texture alive, and unbinding it
+// drops only that binding.
 #pragma once
 
 #include "d3d8.h"
@@ -41,6 +43,7 @@ class DeviceObject : LiveObject {
  private:
   Device* device_;
   IUnknown* container_;
+  DeviceObject* containerObject_;  // the same object as container_, for its bindings
   ULONG refs_;
   ULONG bindings_;
 };

@@ -1,8 +1,18 @@
 // State blocks: a recorded or typed set of states with their values.
+#include <algorithm>
 #include <new>
 
 #include "debug_channel.h"
 #include "device.h"
+
+bool ClipViewportToTarget(D3DVIEWPORT8& viewport, const D3DSURFACE_DESC& target) {
+  const uint64_t right = std::min<uint64_t>(uint64_t{viewport.X} + viewport.Width, target.Width);
+  const uint64_t bottom = std::min<uint64_t>(uint64_t{viewport.Y} + viewport.Height, target.Height);
+  if (viewport.X >= right || viewport.Y >= bottom) return false;
+  viewport.Width = static_cast<DWORD>(right - viewport.X);
+  viewport.Height = static_cast<DWORD>(bottom - viewport.Y);
+  return true;
+}
 
 HRESULT Device::BeginStateBlock() {
   if (recording_) return Fail(D3DERR_INVALIDCALL, "BeginStateBlock", "a block is being recorded already");
@@ -26,7 +36,14 @@ HRESULT Device::ApplyStateBlock(DWORD token) {
   if (recording_) return Fail(D3DERR_INVALIDCALL, "ApplyStateBlock", "not while recording");
   const auto it = blocks_.find(token);
   if (it == blocks_.end()) return Fail(D3DERR_INVALIDCALL, "ApplyStateBlock", "no such state block");
+  const D3DVIEWPORT8 before = state_.viewport;
   TransferStates(it->second->values, state_, it->second->mask);
+  // The target may have changed since the block was recorded: its viewport is
+  // clipped to the current one, and one wholly outside it is not taken.
+  if (it->second->mask.viewport && !ClipViewportToTarget(state_.viewport, renderTarget_.Get()->Desc())) {
+    static_cast<void>(Fail(D3D_OK, "ApplyStateBlock", "the block's viewport lies outside the render target; kept the current one"));
+    state_.viewport = before;
+  }
   lightsChanged_ = true;
   return D3D_OK;
 }

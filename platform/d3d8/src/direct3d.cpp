@@ -117,6 +117,8 @@ HRESULT Direct3D::CheckDeviceFormat(UINT adapter, D3DDEVTYPE deviceType, D3DFORM
     return Fail(D3DERR_NOTAVAILABLE, "CheckDeviceFormat", "the adapter format is not the display format");
   if (!DeviceTypeAvailable(deviceType))
     return Fail(D3DERR_NOTAVAILABLE, "CheckDeviceFormat", "device type not available");
+  if (resourceType < D3DRTYPE_SURFACE || resourceType > D3DRTYPE_INDEXBUFFER)
+    return Fail(D3DERR_INVALIDCALL, "CheckDeviceFormat", "unknown resource type");
   if (resourceType == D3DRTYPE_VERTEXBUFFER || resourceType == D3DRTYPE_INDEXBUFFER) {
     const bool ok = resourceType == D3DRTYPE_VERTEXBUFFER
                         ? checkFormat == D3DFMT_VERTEXDATA

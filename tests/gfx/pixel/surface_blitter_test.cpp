@@ -385,6 +385,8 @@ TEST(SurfaceBlitter, Argb32PathsStoreTheFloatPathsBytes) {
       {kArgb, 10, 4, kArgb, 5, 2, GX_FILTER_LINEAR, 0, BlitPath::kArgb32Halves},
       {kArgb, 256, 128, kArgb, 128, 64, GX_FILTER_LINEAR, 0, BlitPath::kArgb32Halves},
       {D3DFMT_X8R8G8B8, 58, 4, kArgb, 29, 2, GX_FILTER_LINEAR, 0xFF000000, BlitPath::kArgb32Halves},
+      {kArgb, 100, 16, kArgb, 25, 4, GX_FILTER_LINEAR, 0x80102030, BlitPath::kArgb32Halves},
+      {D3DFMT_X8R8G8B8, 256, 64, kArgb, 32, 8, GX_FILTER_LINEAR, 0xFF000000, BlitPath::kArgb32Halves},
   };
   // Each case with the AVX2 step (where the processor has it) and without.
   struct Restore {

@@ -76,6 +76,11 @@ TEST_F(Direct3DTest, CheckDeviceFormatFollowsUsageAndResourceType) {
       {0, D3DRTYPE_VERTEXBUFFER, D3DFMT_VERTEXDATA, D3D_OK},
       {0, D3DRTYPE_INDEXBUFFER, D3DFMT_INDEX32, D3D_OK},
       {0, D3DRTYPE_INDEXBUFFER, D3DFMT_A8R8G8B8, D3DERR_NOTAVAILABLE},
+      // Resource types that do not exist, including ones past the bits of a mask.
+      {0, static_cast<D3DRESOURCETYPE>(0), D3DFMT_A8R8G8B8, D3DERR_INVALIDCALL},
+      {0, static_cast<D3DRESOURCETYPE>(8), D3DFMT_A8R8G8B8, D3DERR_INVALIDCALL},
+      {0, static_cast<D3DRESOURCETYPE>(32), D3DFMT_A8R8G8B8, D3DERR_INVALIDCALL},
+      {0, static_cast<D3DRESOURCETYPE>(0xFFFFFFFFu), D3DFMT_A8R8G8B8, D3DERR_INVALIDCALL},
   };
   for (const FormatCase& c : cases) {
     EXPECT_EQ(d3d_->CheckDeviceFormat(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, D3DFMT_X8R8G8B8, c.usage, c.type, c.format),

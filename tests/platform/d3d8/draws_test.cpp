@@ -1,4 +1,8 @@
 // Draw calls check their arguments and buffers before anything is drawn.
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
 #include "d3d8_fixture.h"
 
 namespace {
@@ -67,6 +71,17 @@ TEST_F(DrawsTest, UserMemoryDrawsLeaveStreamZeroUnset) {
   EXPECT_EQ(stream, nullptr);
   EXPECT_EQ(device_->DrawPrimitiveUP(D3DPT_TRIANGLEFAN, 2, quad, 20), D3DERR_INVALIDCALL) << "stride below the format";
   EXPECT_EQ(device_->DrawPrimitiveUP(D3DPT_TRIANGLEFAN, 2, nullptr, 28), D3DERR_INVALIDCALL);
+  // Strides above the caps' MaxStreamStride, as SetStreamSource refuses them
+  // (the largest would step far outside the caller's memory).
+  D3DCAPS8 caps{};
+  ASSERT_EQ(device_->GetDeviceCaps(&caps), D3D_OK);
+  for (UINT stride : {caps.MaxStreamStride + 1, 0x10000000u}) {
+    EXPECT_EQ(device_->DrawPrimitiveUP(D3DPT_TRIANGLEFAN, 2, quad, stride), D3DERR_INVALIDCALL) << stride;
+    const WORD fan[] = {0, 1, 2, 3};
+    EXPECT_EQ(device_->DrawIndexedPrimitiveUP(D3DPT_TRIANGLEFAN, 0, 4, 2, fan, D3DFMT_INDEX16, quad, stride),
+              D3DERR_INVALIDCALL)
+        << stride;
+  }
   const WORD indices[] = {0, 1, 2, 0, 2, 3};
   EXPECT_EQ(device_->DrawIndexedPrimitiveUP(D3DPT_TRIANGLELIST, 0, 4, 2, indices, D3DFMT_INDEX16, quad, 28), D3D_OK);
   EXPECT_EQ(device_->DrawIndexedPrimitiveUP(D3DPT_TRIANGLELIST, 0, 4, 2, indices, D3DFMT_A8, quad, 28),
@@ -75,6 +90,37 @@ TEST_F(DrawsTest, UserMemoryDrawsLeaveStreamZeroUnset) {
   UINT base = 9;
   ASSERT_EQ(device_->GetIndices(&index, &base), D3D_OK);
   EXPECT_EQ(index, nullptr);
+}
+
+// POINTSIZE_MAX above the caps' MaxPointSize is held to the caps: a point of
+// size 3e6 is drawn MaxPointSize (64) wide: centred on the target's corner, it
+// covers the 32x32 pixels of the target that lie within 32 pixels of it.
+TEST_F(DrawsTest, PointSizesAreHeldToTheCaps) {
+  D3DCAPS8 caps{};
+  ASSERT_EQ(device_->GetDeviceCaps(&caps), D3D_OK);
+  ASSERT_GE(caps.MaxPointSize, 64.0f);
+  const float huge = 3e6f, larger = 1e7f;
+  DWORD bits;
+  std::memcpy(&bits, &larger, sizeof bits);
+  ASSERT_EQ(device_->SetRenderState(D3DRS_POINTSIZE_MAX, bits), D3D_OK);
+  std::memcpy(&bits, &huge, sizeof bits);
+  ASSERT_EQ(device_->SetRenderState(D3DRS_POINTSIZE, bits), D3D_OK);
+  ASSERT_EQ(device_->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000u, 1.0f, 0), D3D_OK);
+  const struct {
+    float x, y, z, rhw;
+    DWORD color;
+  } point = {0.0f, 0.0f, 0.5f, 1.0f, 0xFFFFFFFFu};
+  ASSERT_EQ(device_->SetVertexShader(D3DFVF_XYZRHW | D3DFVF_DIFFUSE), D3D_OK);
+  ASSERT_EQ(device_->DrawPrimitiveUP(D3DPT_POINTLIST, 1, &point, sizeof point), D3D_OK);
+  ASSERT_EQ(device_->EndScene(), D3D_OK);
+  ASSERT_EQ(device_->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+  std::vector<DWORD> frame;
+  UINT width = 0, height = 0;
+  ASSERT_TRUE(D3D8TestGetPresentedFrame(device_.Get(), &frame, &width, &height));
+  ASSERT_EQ(width, 64u);
+  EXPECT_EQ(std::count(frame.begin(), frame.end(), 0xFFFFFFFFu), 32 * 32);
+  EXPECT_EQ(frame[31], 0xFFFFFFFFu);
+  EXPECT_EQ(frame[32], 0xFF000000u);
 }
 
 }  // namespace

@@ -101,4 +101,87 @@ TEST_F(ReferencesTest, QueryInterfaceAnswersTheObjectsInterfacesOnly) {
   static_cast<IUnknown*>(object)->Release();
 }
 
+// A texture level or cube face drawn to, then left by the device in each way
+// it can leave it. The binding counts for the texture, so the texture and its
+// levels live exactly as long as the texture's own references and the binding
+// together; the fixture checks that nothing is left at the end.
+struct UnbindCase {
+  const char* name;
+  bool cube;
+  bool releaseFirst;  // the application lets go of the texture while it is the target
+  enum class Leave { kBackBuffer, kReset, kDeviceRelease } leave;
+};
+
+TEST_F(ReferencesTest, ATextureLevelAsRenderTargetLivesWithItsTexture) {
+  const UnbindCase cases[] = {
+      {"level, back to the back buffer", false, false, UnbindCase::Leave::kBackBuffer},
+      {"level released while bound, then unbound", false, true, UnbindCase::Leave::kBackBuffer},
+      {"level, Reset", false, false, UnbindCase::Leave::kReset},
+      {"level released while bound, Reset", false, true, UnbindCase::Leave::kReset},
+      {"level released, device released", false, true, UnbindCase::Leave::kDeviceRelease},
+      {"cube face, back to the back buffer", true, false, UnbindCase::Leave::kBackBuffer},
+      {"cube face released while bound, Reset", true, true, UnbindCase::Leave::kReset},
+      {"cube face released, device released", true, true, UnbindCase::Leave::kDeviceRelease},
+  };
+  for (const UnbindCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    MakeDevice();
+    ComPtr<IDirect3DBaseTexture8> texture;
+    ComPtr<IDirect3DSurface8> level;
+    if (c.cube) {
+      ComPtr<IDirect3DCubeTexture8> cube;
+      ASSERT_EQ(device_->CreateCubeTexture(16, 1, D3DUSAGE_RENDERTARGET, D3DFMT_X8R8G8B8, D3DPOOL_DEFAULT,
+                                           cube.ReleaseAndGetAddressOf()),
+                D3D_OK);
+      ASSERT_EQ(cube->GetCubeMapSurface(D3DCUBEMAP_FACE_NEGATIVE_Y, 0, level.ReleaseAndGetAddressOf()), D3D_OK);
+      texture = ComPtr<IDirect3DBaseTexture8>(cube.Detach());
+    } else {
+      ComPtr<IDirect3DTexture8> flat;
+      ASSERT_EQ(device_->CreateTexture(16, 16, 1, D3DUSAGE_RENDERTARGET, D3DFMT_X8R8G8B8, D3DPOOL_DEFAULT,
+                                       flat.ReleaseAndGetAddressOf()),
+                D3D_OK);
+      ASSERT_EQ(flat->GetSurfaceLevel(0, level.ReleaseAndGetAddressOf()), D3D_OK);
+      texture = ComPtr<IDirect3DBaseTexture8>(flat.Detach());
+    }
+    ASSERT_EQ(device_->SetRenderTarget(level.Get(), nullptr), D3D_OK);
+    const size_t live = D3D8TestLiveObjectCount();
+    if (c.releaseFirst) {
+      level.Reset();
+      texture.Reset();
+      EXPECT_EQ(D3D8TestLiveObjectCount(), live) << "the render target keeps its texture";
+      ASSERT_EQ(device_->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF102030u, 1.0f, 0), D3D_OK)
+          << "the target is still there to draw to";
+    }
+    switch (c.leave) {
+      case UnbindCase::Leave::kBackBuffer: {
+        ComPtr<IDirect3DSurface8> back;
+        ASSERT_EQ(device_->GetBackBuffer(0, D3DBACKBUFFER_TYPE_MONO, back.ReleaseAndGetAddressOf()), D3D_OK);
+        ASSERT_EQ(device_->SetRenderTarget(back.Get(), nullptr), D3D_OK);
+        break;
+      }
+      case UnbindCase::Leave::kReset: {
+        D3DPRESENT_PARAMETERS parameters = Parameters();
+        ASSERT_EQ(device_->Reset(&parameters), D3D_OK);
+        break;
+      }
+      case UnbindCase::Leave::kDeviceRelease:
+        device_.Reset();
+        break;
+    }
+    if (!c.releaseFirst) {
+      D3DSURFACE_DESC desc{};
+      ASSERT_EQ(level->GetDesc(&desc), D3D_OK) << "the application's level outlives the binding";
+      EXPECT_EQ(desc.Width, 16u);
+      IDirect3DBaseTexture8* container = nullptr;
+      ASSERT_EQ(level->GetContainer(IID_IDirect3DBaseTexture8, reinterpret_cast<void**>(&container)), D3D_OK);
+      EXPECT_EQ(container, texture.Get());
+      container->Release();
+      level.Reset();
+      texture.Reset();
+    }
+    device_.Reset();
+    EXPECT_EQ(D3D8TestLiveObjectCount(), 1u) << "only the Direct3D object is left";
+  }
+}
+
 }  // namespace

@@ -192,4 +192,61 @@ TEST_F(StateBlocksTest, MisusedBlocksAreRejected) {
   EXPECT_EQ(device_->DeleteStateBlock(token), D3DERR_INVALIDCALL);
 }
 
+// A block recorded against a 64x32 target and applied after the target shrank
+// to 8x8: its viewport is cut to the target (or, wholly outside it, not taken)
+// as SetViewport would demand, and Clear stays inside the 8x8 pixels.
+TEST_F(StateBlocksTest, AViewportFromABlockFitsTheTargetItIsAppliedTo) {
+  struct Case {
+    const char* name;
+    bool byReset;
+    D3DVIEWPORT8 recorded;
+    D3DVIEWPORT8 expected;
+  };
+  const Case cases[] = {
+      {"whole old target, new render target", false, {0, 0, 64, 32, 0.0f, 1.0f}, {0, 0, 8, 8, 0.0f, 1.0f}},
+      {"whole old target, Reset", true, {0, 0, 64, 32, 0.0f, 1.0f}, {0, 0, 8, 8, 0.0f, 1.0f}},
+      {"straddling the edge", false, {4, 2, 40, 20, 0.25f, 0.5f}, {4, 2, 4, 6, 0.25f, 0.5f}},
+      {"wholly outside", true, {40, 20, 24, 12, 0.0f, 1.0f}, {0, 0, 8, 8, 0.0f, 1.0f}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MakeDevice();
+    DWORD block = 0;
+    ASSERT_EQ(device_->BeginStateBlock(), D3D_OK);
+    ASSERT_EQ(device_->SetViewport(&c.recorded), D3D_OK);
+    ASSERT_EQ(device_->EndStateBlock(&block), D3D_OK);
+    ComPtr<IDirect3DSurface8> small;
+    if (c.byReset) {
+      D3DPRESENT_PARAMETERS parameters = Parameters(8, 8);
+      parameters.Flags = D3DPRESENTFLAG_LOCKABLE_BACKBUFFER;
+      ASSERT_EQ(device_->Reset(&parameters), D3D_OK);
+      ASSERT_EQ(device_->GetBackBuffer(0, D3DBACKBUFFER_TYPE_MONO, small.ReleaseAndGetAddressOf()), D3D_OK);
+    } else {
+      ASSERT_EQ(device_->CreateRenderTarget(8, 8, D3DFMT_X8R8G8B8, D3DMULTISAMPLE_NONE, TRUE,
+                                            small.ReleaseAndGetAddressOf()),
+                D3D_OK);
+      ASSERT_EQ(device_->SetRenderTarget(small.Get(), nullptr), D3D_OK);
+    }
+    ASSERT_EQ(device_->ApplyStateBlock(block), D3D_OK);
+    D3DVIEWPORT8 viewport{};
+    ASSERT_EQ(device_->GetViewport(&viewport), D3D_OK);
+    EXPECT_EQ(viewport.X, c.expected.X);
+    EXPECT_EQ(viewport.Y, c.expected.Y);
+    EXPECT_EQ(viewport.Width, c.expected.Width);
+    EXPECT_EQ(viewport.Height, c.expected.Height);
+    EXPECT_EQ(viewport.MinZ, c.expected.MinZ);
+    EXPECT_EQ(viewport.MaxZ, c.expected.MaxZ);
+
+    ASSERT_EQ(device_->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF0000FFu, 1.0f, 0), D3D_OK);
+    D3DLOCKED_RECT locked{};
+    ASSERT_EQ(small->LockRect(&locked, nullptr, D3DLOCK_READONLY), D3D_OK);
+    int cleared = 0;
+    for (int y = 0; y < 8; ++y)
+      for (int x = 0; x < 8; ++x)
+        cleared += (static_cast<const DWORD*>(locked.pBits)[y * locked.Pitch / 4 + x] & 0xFFFFFFu) == 0xFFu;
+    EXPECT_EQ(cleared, static_cast<int>(c.expected.Width * c.expected.Height));
+    ASSERT_EQ(small->UnlockRect(), D3D_OK);
+  }
+}
+
 }  // namespace

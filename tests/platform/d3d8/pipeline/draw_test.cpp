@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <limits>
 #include <random>
 #include <utility>
 
@@ -358,6 +359,170 @@ TEST(SpanRoutineTest, SeveralThreadsDrawTheSamePictureAsOne) {
   const Picture three = RenderMixedScene(D3DFMT_D24S8);
   SetRasterizerThreadCount(0);
   EXPECT_EQ(one.pixels, three.pixels);
+}
+
+// States and coordinates far outside sensible values reach every span routine:
+// the level of detail, texel coordinates and depth saturate before they turn
+// into integers, so the draw reads only the texture's texels (ASan and UBSan
+// watch the conversions) and a huge bias simply picks the last level.
+TEST(SpanRoutineTest, HostileBiasCoordinatesAndDepthSaturate) {
+  static const Texture halves = MakeTexture(8, 8, true, [](int x, int) { return x < 4 ? 0xFFFF0000u : 0xFF0000FFu; });
+  const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+  struct Case {
+    const char* name;
+    float bias, u, z;
+    bool lastLevelOnly;
+  };
+  const Case cases[] = {
+      {"bias 1e30", 1e30f, 0.25f, 0.5f, true},
+      {"bias 2^31", 2147483648.0f, 0.25f, 0.5f, true},
+      {"bias -1e30", -1e30f, 0.25f, 0.5f, false},
+      {"NaN u", 0.0f, nan, 0.5f, false},
+      {"infinite u", 0.0f, inf, 0.5f, false},
+      {"NaN depth", 0.0f, 0.25f, nan, false},
+      {"huge depth", 0.0f, 0.25f, 3e38f, false},
+  };
+  for (SpanRoutines routines : {SpanRoutines::kGeneric, SpanRoutines::kSse2, SpanRoutines::kFastest}) {
+    TestSetSpanRoutines(routines);
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.name);
+      Canvas canvas(32, 8);
+      canvas.Clear(0xFF000000, 1.0f);
+      canvas.context.textures[0] = &halves.view;
+      canvas.SetStageState(0, D3DTSS_MIPFILTER, D3DTEXF_POINT);
+      canvas.SetStageState(0, D3DTSS_MIPMAPLODBIAS, FloatBits(c.bias));
+      canvas.SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+      canvas.SetRenderState(D3DRS_ZFUNC, D3DCMP_ALWAYS);
+      // The texture shrinks four times across the quad: the mip chain is used.
+      const TlVertex quad[4] = {{0, 0, c.z, 1, 0xFFFFFFFF, c.u, 0},
+                                {32, 0, c.z, 1, 0xFFFFFFFF, c.u + 4.0f, 0},
+                                {0, 8, c.z, 1, 0xFFFFFFFF, c.u, 1},
+                                {32, 8, c.z, 1, 0xFFFFFFFF, c.u + 4.0f, 1}};
+      canvas.SetStream(quad, sizeof(TlVertex), kScreenFvf, 4);
+      ASSERT_EQ(DrawPrimitives(canvas.context, D3DPT_TRIANGLESTRIP, 0, 2), D3D_OK);
+      const uint32_t last = halves.levels.back()[0] | 0xFF000000u;
+      for (int y = 0; y < 8; ++y) {
+        for (int x = 0; x < 32; ++x) {
+          const uint32_t pixel = canvas.Pixel(x, y) | 0xFF000000u;
+          if (c.lastLevelOnly) {
+            ASSERT_EQ(pixel, last) << x << "," << y;
+          } else {
+            ASSERT_TRUE(pixel == 0xFFFF0000u || pixel == 0xFF0000FFu || pixel == last) << std::hex << pixel;
+          }
+        }
+      }
+    }
+  }
+  TestSetSpanRoutines(SpanRoutines::kFastest);
+}
+
+// Triangles reaching far beyond the target are clipped (or kept within the
+// guard band) and drawn: every pixel centre inside the exact triangle, worked
+// out in double precision, is lit and no other. The vertices keep pixel
+// centres well away from the edges, so snapping cannot decide a pixel.
+TEST(FarVerticesTest, TrianglesReachingFarOutsideAreDrawnWhole) {
+  struct Case {
+    const char* name;
+    bool pretransformed;
+    double x[3], y[3];  // screen pixels for pre-transformed vertices, world space otherwise
+    bool camera = false;  // seen from (0, 0, 3) in perspective, else clip space = world space
+  };
+  const Case cases[] = {
+      {"pre-transformed, right at 3e6", true, {8.5, 3e6, 8.5}, {8.5, 8.5, 40.5}},
+      {"pre-transformed, left at -2^21", true, {56.5, -2097152.0, 56.5}, {8.5, 40.5, 40.5}},
+      {"pre-transformed, below at 5e7", true, {8.5, 40.5, 24.5}, {4.5, 4.5, 5e7}},
+      {"transformed, right at 1e30", false, {-0.51, 1e30, -0.51}, {-0.51, -0.51, 0.49}},
+      {"transformed, up at 1e30", false, {-0.74, 0.26, 0.26}, {-0.51, -0.51, 1e30}},
+      {"transformed, left at -1e20", false, {0.49, -1e20, 0.49}, {0.76, 0.76, -0.26}},
+      {"two vertices at 1e30", false, {-0.51, 1e30, -0.51}, {-0.51, -0.51, 1e30}},
+      {"two vertices at -1e30", false, {0.49, -1e30, 0.49}, {0.49, 0.49, -1e30}},
+      {"perspective, right at 1e30", false, {-1, 1e30, -1}, {-1, -1, 1}, true},
+      {"perspective, two at 1e30", false, {-1, 1e30, -1}, {-1, -1, 1e30}, true},
+      {"perspective, up and left at 1e30", false, {1, 1, -1e30}, {-1, 1e30, -1}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Canvas canvas(64, 64);
+    canvas.Clear(0xFF000000);
+    canvas.SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+    canvas.SetRenderState(D3DRS_LIGHTING, FALSE);
+    canvas.SetRenderState(D3DRS_ZENABLE, D3DZB_FALSE);
+    canvas.context.world = canvas.context.view = canvas.context.projection = Identity();
+    if (c.camera) canvas.Camera({0, 0, 3}, {0, 0, 0});
+    const D3DMATRIX viewProjection = canvas.context.view * canvas.context.projection;
+    canvas.SetStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG2);
+    canvas.SetStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
+    double sx[3], sy[3];
+    TlVertex screen[3];
+    ColorVertex world[3];
+    for (int i = 0; i < 3; ++i) {
+      screen[i] = {static_cast<float>(c.x[i]), static_cast<float>(c.y[i]), 0.5f, 1.0f, 0xFFFFFFFF, 0, 0};
+      world[i] = {static_cast<float>(c.x[i]), static_cast<float>(c.y[i]), 0.5f, 0xFFFFFFFF};
+      // The viewport maps clip x, y of -1..1 to 0..64 across and 64..0 down.
+      double clip[4];
+      for (int k = 0; k < 4; ++k)
+        clip[k] = world[i].x * static_cast<double>(viewProjection.m[0][k]) +
+                  world[i].y * static_cast<double>(viewProjection.m[1][k]) +
+                  world[i].z * static_cast<double>(viewProjection.m[2][k]) + viewProjection.m[3][k];
+      sx[i] = c.pretransformed ? c.x[i] : 32.0 + 32.0 * clip[0] / clip[3];
+      sy[i] = c.pretransformed ? c.y[i] : 32.0 - 32.0 * clip[1] / clip[3];
+    }
+    if (c.pretransformed) {
+      canvas.SetStream(screen, sizeof(TlVertex), kScreenFvf, 3);
+    } else {
+      canvas.SetStream(world, sizeof(ColorVertex), D3DFVF_XYZ | D3DFVF_DIFFUSE, 3);
+    }
+    ASSERT_EQ(DrawPrimitives(canvas.context, D3DPT_TRIANGLELIST, 0, 1), D3D_OK);
+    int expected = 0, wrong = 0;
+    for (int y = 0; y < 64; ++y) {
+      for (int x = 0; x < 64; ++x) {
+        const double px = x, py = y;  // pixel centres lie on whole coordinates
+        int sides = 0;
+        for (int e = 0; e < 3; ++e) {
+          const int f = (e + 1) % 3;
+          const double cross = (sx[f] - sx[e]) * (py - sy[e]) - (sy[f] - sy[e]) * (px - sx[e]);
+          sides += cross > 0 ? 1 : (cross < 0 ? -1 : 0);
+        }
+        const bool inside = sides == 3 || sides == -3;
+        expected += inside;
+        wrong += inside != ((canvas.Pixel(x, y) & 0xFFFFFF) != 0);
+      }
+    }
+    EXPECT_GT(expected, 200) << "the case must cover a good part of the target";
+    EXPECT_EQ(wrong, 0) << "of " << expected << " pixels inside";
+  }
+}
+
+// The memory a draw leaves behind does not follow the size of the draw: one
+// triangle whose vertex range spans a million vertices processes its three
+// vertices only, and long draws are assembled in batches of bounded size.
+TEST(DrawMemoryTest, ScratchMemoryStaysBoundedWhateverTheDraw) {
+  Canvas canvas(16, 16);
+  canvas.Clear(0xFF000000);
+  canvas.SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+  canvas.SetStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG2);
+  canvas.SetStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
+  constexpr UINT kVertices = 1u << 20;
+  std::vector<TlVertex> vertices(kVertices, TlVertex{1, 1, 0.5f, 1, 0xFFFFFFFF, 0, 0});
+  vertices[kVertices - 1] = {15, 1, 0.5f, 1, 0xFFFFFFFF, 0, 0};
+  vertices[kVertices / 2] = {1, 15, 0.5f, 1, 0xFFFFFFFF, 0, 0};
+  canvas.SetStream(vertices.data(), sizeof(TlVertex), kScreenFvf, kVertices);
+  // Indices address vertices 0, 2^19 and 2^20 - 1 through a base of 0 and 32-bit indices.
+  const uint32_t wide[3] = {0, kVertices / 2, kVertices - 1};
+  canvas.context.indices = {wide, true, 3, 0};
+  ASSERT_EQ(DrawIndexedPrimitives(canvas.context, D3DPT_TRIANGLELIST, 0, kVertices, 0, 1), D3D_OK);
+  FlushRasterizer();
+  EXPECT_NE(canvas.Pixel(4, 4) & 0xFFFFFF, 0u) << "the triangle is drawn";
+  EXPECT_LT(TestAssemblyScratchBytes(), size_t{1} << 20) << "one triangle, a few vertices";
+
+  // Long draws: a quarter and all of the million vertices as a triangle list.
+  ASSERT_EQ(DrawPrimitives(canvas.context, D3DPT_TRIANGLELIST, 0, kVertices / 12), D3D_OK);
+  FlushRasterizer();
+  const size_t quarter = TestAssemblyScratchBytes();
+  ASSERT_EQ(DrawPrimitives(canvas.context, D3DPT_TRIANGLELIST, 0, kVertices / 3), D3D_OK);
+  FlushRasterizer();
+  EXPECT_EQ(TestAssemblyScratchBytes(), quarter) << "four times the draw, the same memory";
+  EXPECT_LT(quarter, size_t{32} << 20);
 }
 
 }  // namespace

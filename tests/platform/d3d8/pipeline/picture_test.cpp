@@ -2,6 +2,7 @@
 // pictures. Each reference was inspected by eye before it was stored.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "scene_support.h"
@@ -397,6 +398,77 @@ TEST(PictureTest, PretransformedTextQuad) {
   EXPECT_EQ(canvas.Pixel(5, 4 + 3), background);  // texel (1, 3): no ink
   EXPECT_EQ(canvas.Pixel(3, 7), background);      // outside the quad
   ExpectPicture("pretransformed_text", canvas);
+}
+
+// A checkerboard floor seen at a grazing angle, point-filtered without mips,
+// against the same floor worked out exactly: for every pixel centre, the ray
+// from the eye is cut with the floor in double precision and the texel there
+// is looked up. Far off, a texel is a fraction of a pixel, so a coordinate
+// that is off by a small part of a pixel picks the neighbouring texel; the
+// attribute planes must therefore come from the vertices' precise positions,
+// whatever grid the coverage snaps them to.
+TEST(PictureTest, GrazingCheckerboardFloorMatchesTheExactFloor) {
+  constexpr int kSize = 256, kChecks = 8;
+  constexpr uint32_t kSky = 0xFF808080u;
+  const Texture checks = MakeTexture(kChecks, kChecks, false, [](int x, int y) {
+    return (x + y) % 2 ? 0xFFFFFFFFu : 0xFF000000u;
+  });
+  constexpr double kEyeY = 1.0, kLookY = 0.55, kLookZ = -4.0, kTexelsPerUnit = 2.0, kEdge = 40.0;
+  Canvas canvas(kSize, kSize);
+  canvas.Clear(kSky);
+  canvas.Camera({0, static_cast<float>(kEyeY), 0}, {0, static_cast<float>(kLookY), static_cast<float>(kLookZ)});
+  canvas.context.world = Identity();
+  canvas.SetRenderState(D3DRS_LIGHTING, FALSE);
+  canvas.SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+  canvas.context.textures[0] = &checks.view;
+  canvas.SetStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+  canvas.SetStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+  struct FloorVertex {
+    float x, y, z, u, v;
+  };
+  // u and v follow x and z, one checkerboard per kChecks / kTexelsPerUnit
+  // units, shifted so that no texel edge runs exactly through pixel centres.
+  constexpr double kShift = 0.3;
+  auto coordinate = [&](double position) { return static_cast<float>((position + kShift) * kTexelsPerUnit / kChecks); };
+  const float e = static_cast<float>(kEdge), lo = coordinate(-kEdge), hi = coordinate(kEdge);
+  const FloorVertex floor[4] = {{-e, 0, e, lo, hi}, {e, 0, e, hi, hi}, {-e, 0, -e, lo, lo}, {e, 0, -e, hi, lo}};
+  canvas.SetStream(floor, sizeof(FloorVertex), D3DFVF_XYZ | D3DFVF_TEX1, 4);
+  ASSERT_EQ(DrawPrimitives(canvas.context, D3DPT_TRIANGLESTRIP, 0, 2), D3D_OK);
+
+  // The camera of Canvas::Camera in double precision: 60° field of view.
+  const double ys = 1.0 / std::tan(3.14159265358979 / 6), xs = ys;
+  const double forward[3] = {0, kLookY - kEyeY, kLookZ};  // -z of the camera
+  const double length = std::sqrt(forward[1] * forward[1] + forward[2] * forward[2]);
+  const double back[3] = {0, -forward[1] / length, -forward[2] / length};
+  const double right[3] = {1, 0, 0};  // up × back, normalised, for a camera that does not roll
+  const double up[3] = {0, back[2], -back[1]};  // back × right
+  double error = 0;
+  for (int py = 0; py < kSize; ++py) {
+    for (int px = 0; px < kSize; ++px) {
+      // Pixel centres lie on whole coordinates.
+      const double nx = (px - kSize / 2.0) / (kSize / 2.0) / xs, ny = (kSize / 2.0 - py) / (kSize / 2.0) / ys;
+      double dir[3];
+      for (int k = 0; k < 3; ++k) dir[k] = right[k] * nx + up[k] * ny - back[k];
+      uint32_t expected = kSky;
+      if (dir[1] < 0) {
+        const double along = -kEyeY / dir[1];
+        const double x = along * dir[0], z = along * dir[2];
+        if (std::fabs(x) < kEdge && std::fabs(z) < kEdge) {
+          const double u = (x + kShift) * kTexelsPerUnit / kChecks, v = (z + kShift) * kTexelsPerUnit / kChecks;
+          const int64_t tx = static_cast<int64_t>(std::floor(u * kChecks)), ty = static_cast<int64_t>(std::floor(v * kChecks));
+          expected = ((tx + ty) % 2 + 2) % 2 ? 0xFFFFFFFFu : 0xFF000000u;
+        }
+      }
+      const uint32_t drawn = canvas.Pixel(px, py);
+      for (int shift = 0; shift < 24; shift += 8) {
+        const double d = static_cast<double>((drawn >> shift) & 255) - static_cast<double>((expected >> shift) & 255);
+        error += d * d;
+      }
+    }
+  }
+  const double psnr = 10.0 * std::log10(255.0 * 255.0 * 3 * kSize * kSize / std::max(error, 1.0));
+  // Planes through the snapped corners give about 26 dB here, precise ones 45.
+  EXPECT_GE(psnr, 40.0) << "the floor against the exact floor, in dB";
 }
 
 }  // namespace
