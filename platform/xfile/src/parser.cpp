@@ -337,30 +337,36 @@ HRESULT Parser::Value(Prim p, uint8_t* out) {
 
 // `count` records of numbers only: the room is made once, then filled value by value.
 HRESULT Parser::FlatValues(const Prim* prims, size_t primCount, uint32_t bytes, uint64_t count, DataNode& node) {
-  // Values are appended as they are read, never given room first and then
-  // overwritten: no byte of the buffer is made up, and none is cleared only
-  // to be written again. Room grows geometrically, as for single appends.
-  std::vector<uint8_t>& data = node.data;
-  const size_t need = data.size() + count * bytes;
-  if (need > data.capacity()) data.reserve(std::max(need, data.capacity() * 2));
-  const auto append = [&data](const uint8_t* from, size_t size) { data.insert(data.end(), from, from + size); };
   // All 4-byte floats, or all DWORDs: whole runs of a binary list are copied at once.
   bool uniform = true;
   for (size_t k = 1; k < primCount; ++k) uniform = uniform && prims[k] == prims[0];
   const Tok listFor = prims[0] == Prim::Float ? Tok::FloatList : prims[0] == Prim::Dword ? Tok::IntegerList : Tok::End;
-  uint8_t value[8];
+  const bool fromList = uniform && listFor != Tok::End && listKind_ == listFor && !listDoubles_;
+  if (fromList && listLeft_ >= count * primCount) {
+    // The common case of binary files: the list holds every value, which is
+    // appended straight from it rather than into room cleared beforehand.
+    const size_t size = static_cast<size_t>(count * primCount) * 4;
+    node.data.insert(node.data.end(), list_, list_ + size);
+    list_ += size;
+    listLeft_ -= static_cast<uint32_t>(count * primCount);
+    return DXFILE_OK;
+  }
+  const size_t at = node.data.size();
+  node.data.resize(at + count * bytes);
+  uint8_t* out = node.data.data() + at;
   if (uniform && listFor != Tok::End) {
     uint64_t left = count * primCount;
     while (left != 0) {
       if (listLeft_ != 0 && listKind_ == listFor && !listDoubles_) {
         const uint32_t n = static_cast<uint32_t>(std::min<uint64_t>(listLeft_, left));
-        append(list_, size_t{n} * 4);
+        std::memcpy(out, list_, size_t{n} * 4);
         list_ += size_t{n} * 4;
         listLeft_ -= n;
+        out += size_t{n} * 4;
         left -= n;
       } else {
-        if (HRESULT hr = Value(prims[0], value); FAILED(hr)) return hr;
-        append(value, 4);
+        if (HRESULT hr = Value(prims[0], out); FAILED(hr)) return hr;
+        out += 4;
         --left;
       }
     }
@@ -368,8 +374,8 @@ HRESULT Parser::FlatValues(const Prim* prims, size_t primCount, uint32_t bytes, 
   }
   for (uint64_t i = 0; i < count; ++i) {
     for (size_t k = 0; k < primCount; ++k) {
-      if (HRESULT hr = Value(prims[k], value); FAILED(hr)) return hr;
-      append(value, PrimSize(prims[k]));
+      if (HRESULT hr = Value(prims[k], out); FAILED(hr)) return hr;
+      out += PrimSize(prims[k]);
     }
   }
   return DXFILE_OK;
