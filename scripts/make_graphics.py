@@ -218,11 +218,11 @@ def write_x(path, name, mesh, materials):
     out.append("   %d;" % len(faces))
     for i, mat in enumerate(mesh.materials):
         out.append("   %d%s" % (mat, ";;" if i == len(faces) - 1 else ","))
-    for mname, rgba, power, spec, emis, texture in materials:
+    for mname, rgba, power, specular, emis, texture in materials:
         out.append("   Material %s {" % mname)
         out.append("    %s;%s;%s;%s;;" % tuple(f(c) for c in rgba))
         out.append("    %s;" % f(power))
-        out.append("    %s;%s;%s;;" % tuple(f(c) for c in spec))
+        out.append("    %s;%s;%s;;" % tuple(f(c) for c in specular))
         out.append("    %s;%s;%s;;" % tuple(f(c) for c in emis))
         if texture:
             out.append("    TextureFilename {")

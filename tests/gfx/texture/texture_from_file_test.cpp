@@ -45,10 +45,10 @@ class TextureFromFileTest : public DeviceTest {
 }
 
 TEST_F(TextureFromFileTest, JpegAlongTheApplicationsRoad) {
-  JpegSpec spec;
-  spec.width = 40;
-  spec.height = 24;
-  const ::Bytes jpeg = EncodeJpeg(spec);
+  JpegSpec layout;
+  layout.width = 40;
+  layout.height = 24;
+  const ::Bytes jpeg = EncodeJpeg(layout);
   ComPtr<IDirect3DTexture8> texture;
   ASSERT_EQ(AppLoad(jpeg, &texture), S_OK);
   D3DSURFACE_DESC desc{};
@@ -154,11 +154,11 @@ TEST_F(TextureFromFileTest, PaletteOutKeepsIndicesAndIsWrittenOnlyOnSuccess) {
 }
 
 TEST_F(TextureFromFileTest, DdsLevelsAreCopiedAndCubeFacesFilled) {
-  DdsSpec spec;
-  spec.width = 8;
-  spec.height = 8;
-  spec.mipCount = 4;
-  const ::Bytes chain = BuildDds(spec, (64 + 16 + 4 + 1) * 4);
+  DdsSpec layout;
+  layout.width = 8;
+  layout.height = 8;
+  layout.mipCount = 4;
+  const ::Bytes chain = BuildDds(layout, (64 + 16 + 4 + 1) * 4);
   ComPtr<IDirect3DTexture8> texture;
   ASSERT_EQ(GxCreateTextureFromFileInMemory(device_.Get(), chain.data(), static_cast<UINT>(chain.size()), 0, 0, 0, 0,
                                             D3DFMT_UNKNOWN, D3DPOOL_MANAGED, GX_DEFAULT, GX_DEFAULT, 0, nullptr,
@@ -174,9 +174,9 @@ TEST_F(TextureFromFileTest, DdsLevelsAreCopiedAndCubeFacesFilled) {
     offset += expected.size() * 4;
   }
 
-  spec.mipCount = 0;
-  spec.caps2 = 0x200 | 0xFC00;  // cube map, all faces
-  const ::Bytes cube = BuildDds(spec, 64 * 4 * 6);
+  layout.mipCount = 0;
+  layout.caps2 = 0x200 | 0xFC00;  // cube map, all faces
+  const ::Bytes cube = BuildDds(layout, 64 * 4 * 6);
   IDirect3DBaseTexture8* made = nullptr;
   ASSERT_EQ(CreateTextureFromImage(device_.Get(), cube.data(), static_cast<UINT>(cube.size()), 0, 0, 0, 1, 0,
                                    D3DFMT_UNKNOWN, D3DPOOL_MANAGED, GX_FILTER_POINT, GX_DEFAULT, 0, nullptr, nullptr,
@@ -195,10 +195,10 @@ TEST_F(TextureFromFileTest, DdsLevelsAreCopiedAndCubeFacesFilled) {
 }
 
 TEST_F(TextureFromFileTest, BoxMipFilterBuildsTheChainFromLevelZero) {
-  JpegSpec spec;
-  spec.width = 32;
-  spec.height = 16;
-  const ::Bytes jpeg = EncodeJpeg(spec);
+  JpegSpec layout;
+  layout.width = 32;
+  layout.height = 16;
+  const ::Bytes jpeg = EncodeJpeg(layout);
   ComPtr<IDirect3DTexture8> texture, expected;
   ASSERT_EQ(GxCreateTextureFromFileInMemory(device_.Get(), jpeg.data(), static_cast<UINT>(jpeg.size()), 0, 0, 0, 0,
                                             D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, GX_FILTER_LINEAR, GX_FILTER_BOX, 0,
@@ -279,10 +279,10 @@ TEST_F(TextureFromFileTest, FailuresLeaveNothingBehind) {
 }
 
 TEST_F(TextureFromFileTest, FilterTextureAgreesWithTheBlittersOwnResampling) {
-  JpegSpec spec;
-  spec.width = 24;
-  spec.height = 20;
-  const ::Bytes jpeg = EncodeJpeg(spec);
+  JpegSpec layout;
+  layout.width = 24;
+  layout.height = 20;
+  const ::Bytes jpeg = EncodeJpeg(layout);
   for (DWORD filter : {DWORD{GX_FILTER_BOX}, DWORD{GX_FILTER_LINEAR}, DWORD{GX_FILTER_TRIANGLE}, GX_DEFAULT}) {
     SCOPED_TRACE(filter);
     ComPtr<IDirect3DTexture8> texture;
