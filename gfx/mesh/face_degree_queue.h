@@ -54,6 +54,7 @@ class FaceDegreeQueue {
   void Visit(DWORD face) {
     entries_[face].visited = 1;
     const FaceNode& n = nodes_[face];
+#pragma GCC unroll 3
     for (DWORD k = 0; k < 3; ++k) {
       const DWORD g = n.neighbour[k];
       if (!Usable(g) || entries_[g].degree == 0) continue;

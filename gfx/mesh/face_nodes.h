@@ -34,7 +34,7 @@ struct FaceNodes {
 // order and restricted to each range: a neighbour counts only inside the same
 // range, only once per face, and only where it holds the same edge under the
 // same two vertex indices, reversed. `sortedToOriginal` and
-// `originalToSorted` are null when sorting moved no face.
+// `originalToSorted` are both null when sorting moved no face.
 struct FaceNodeSource {
   const DWORD* indices;           // three per sorted face
   DWORD faceCount;                // sorted faces

@@ -75,6 +75,8 @@ namespace {
 // vertex went in: a vertex is still held while fewer than `size` misses have
 // come after it, which is exactly when a round-robin FIFO of `size` slots
 // still holds it. A lookup is one load instead of a scan of every slot.
+// `Stamp` must count every miss and clear of the walk without wrapping.
+template <typename Stamp>
 class VertexFifo {
  public:
   VertexFifo(DWORD size, size_t vertexCount) : size_(size), clock_(size), stamp_(vertexCount, 0) {}
@@ -82,25 +84,30 @@ class VertexFifo {
   void Clear() { clock_ += size_; }
   // True on a miss, which also puts the vertex in.
   bool Miss(DWORD vertex) {
-    unsigned long long& stamp = stamp_[vertex];
-    if (clock_ - stamp < size_) return false;
+    Stamp& stamp = stamp_[vertex];
+    if (static_cast<Stamp>(clock_ - stamp) < size_) return false;
     stamp = ++clock_;
     return true;
   }
 
  private:
-  unsigned long long size_;
-  unsigned long long clock_;
-  std::vector<unsigned long long> stamp_;
+  Stamp size_;
+  Stamp clock_;
+  std::vector<Stamp> stamp_;
 };
 
-}  // namespace
+// Asks for a face's node ahead of its turn: the walk moves to a neighbour
+// that lies anywhere in memory, and the node is wanted a few steps later.
+void Prefetch(const FaceNodes& nodes, DWORD face) {
+  if (face != kNone) __builtin_prefetch(&nodes.node[face]);
+}
 
-void VertexCacheOrder(const FaceNodes& nodes, DWORD vertexCount, const std::vector<FaceRange>& ranges,
-                      DWORD cacheSize, DWORD magic, DWORD* order, DWORD* placed) {
+template <typename Stamp>
+void WalkForVertexCache(const FaceNodes& nodes, DWORD vertexCount, const std::vector<FaceRange>& ranges,
+                        DWORD cacheSize, DWORD magic, DWORD* order, DWORD* placed) {
   const DWORD N = cacheSize == 0 ? 12 : cacheSize;
   const long long threshold = static_cast<long long>(N) - magic;
-  VertexFifo fifo(N, vertexCount);
+  VertexFifo<Stamp> fifo(N, vertexCount);
   QueueMemory memory(nodes, ranges);
   long long misses = 0;
   DWORD altFace = kNone, altEntry = 0;
@@ -120,17 +127,19 @@ void VertexCacheOrder(const FaceNodes& nodes, DWORD vertexCount, const std::vect
       }
       if (step == Step::kLookAhead) {
         if (altFace != kNone) {
-          // How far the walk would run straight on from here.
+          // How far the walk would run straight on from here; only whether
+          // that passes `limit` matters, so the count stops there.
+          const long long limit = threshold + 1 - misses;
           long long run = 1;
           DWORD g = f, e = entry;
-          for (;;) {
+          while (run <= limit) {
             const DWORD h = across(g, (e + 2) % 3);
             if (!queue.Usable(h) || h == f || run > range.count) break;
             e = EdgeTo(nodes, h, g);
             g = h;
             ++run;
           }
-          if (run + misses - 1 > threshold && queue.Usable(altFace)) {
+          if (run > limit && queue.Usable(altFace)) {
             f = altFace;
             entry = altEntry;
           }
@@ -139,9 +148,12 @@ void VertexCacheOrder(const FaceNodes& nodes, DWORD vertexCount, const std::vect
         step = Step::kWalk;
       }
       // Walk.
+      Prefetch(nodes, across(f, (entry + 2) % 3));
+      Prefetch(nodes, across(f, (entry + 1) % 3));
       queue.Visit(f);
       std::copy_n(nodes[f].vertex, 3, &placed[size_t{range.first + numbered} * 3]);
       order[range.first + numbered++] = f;
+#pragma GCC unroll 3
       for (DWORD k = 0; k < 3; ++k) misses += fifo.Miss(nodes[f].vertex[k]);
       const DWORD forward = across(f, (entry + 2) % 3);
       const DWORD side = across(f, (entry + 1) % 3);
@@ -169,4 +181,18 @@ void VertexCacheOrder(const FaceNodes& nodes, DWORD vertexCount, const std::vect
       }
     }
   }
+}
+
+}  // namespace
+
+void VertexCacheOrder(const FaceNodes& nodes, DWORD vertexCount, const std::vector<FaceRange>& ranges,
+                      DWORD cacheSize, DWORD magic, DWORD* order, DWORD* placed) {
+  // The clock counts at most three misses a face and one clear a range:
+  // 32-bit stamps halve the memory the lookups hit wherever that fits.
+  const unsigned long long ticks =
+      3ull * nodes.count + (ranges.size() + 2ull) * (cacheSize == 0 ? 12 : cacheSize);
+  if (ticks < 0xFFFFFFFFull)
+    WalkForVertexCache<DWORD>(nodes, vertexCount, ranges, cacheSize, magic, order, placed);
+  else
+    WalkForVertexCache<unsigned long long>(nodes, vertexCount, ranges, cacheSize, magic, order, placed);
 }
