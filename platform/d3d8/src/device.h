@@ -210,6 +210,7 @@ class Device final : public IDirect3DDevice8, LiveObject {
   BOOL cursorShown_ = FALSE;
   std::vector<DWORD> presentedFrame_;
   std::vector<DWORD> spareFrame_;  // the next frame is read into it, then the two swap
+  HWND frontWindow_ = nullptr;     // the window the last frame went to: it holds the front buffer
   UINT presentedWidth_ = 0;
   UINT presentedHeight_ = 0;
 };
