@@ -1,5 +1,5 @@
 // PresentFrameToWindow: a rendered frame becomes the window's picture.
-#include <emmintrin.h>
+#include <immintrin.h>
 
 #include <cstring>
 #include <new>
@@ -27,11 +27,23 @@ void CopyOpaqueRow(uint32_t* out, const unsigned char* in, UINT width) {
   }
 }
 
+// The same eight pixels at a time where the processor has AVX2: the present
+// copies a whole frame every frame.
+__attribute__((target("avx2"))) void CopyOpaqueRowAvx2(uint32_t* out, const unsigned char* in, UINT width) {
+  const __m256i opaque = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
+  UINT x = 0;
+  for (; x + 8 <= width; x += 8)
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + x),
+                        _mm256_or_si256(opaque, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + 4 * size_t{x}))));
+  CopyOpaqueRow(out + x, in + 4 * size_t{x}, width - x);
+}
+
 BOOL PresentRows(HWND handle, const void* pixels, UINT width, UINT height, UINT pitchBytes, bool opaque) {
   Window* window = FindWindow(handle);
   if (!window || !pixels || width == 0 || height == 0 || width > kMaxFrameSide || height > kMaxFrameSide ||
       pitchBytes < width * 4u)
     return FALSE;
+  static const bool avx2 = __builtin_cpu_supports("avx2");
   Frame& frame = window->frame;
   try {
     frame.pixels.resize(static_cast<size_t>(width) * height);
@@ -43,7 +55,9 @@ BOOL PresentRows(HWND handle, const void* pixels, UINT width, UINT height, UINT 
   for (UINT y = 0; y < height; ++y) {
     uint32_t* out = &frame.pixels[static_cast<size_t>(y) * width];
     const unsigned char* in = source + static_cast<size_t>(y) * pitchBytes;
-    if (opaque) {
+    if (opaque && avx2) {
+      CopyOpaqueRowAvx2(out, in, width);
+    } else if (opaque) {
       CopyOpaqueRow(out, in, width);
     } else {
       std::memcpy(out, in, static_cast<size_t>(width) * 4);
