@@ -1,30 +1,15 @@
-// Face reordering inside attribute ranges: the local adjacency, the queue of
-// faces by degree, and the strip and vertex-cache orders built on them.
+// Face reordering inside attribute ranges: the strip and vertex-cache walks
+// over the face nodes (face_nodes.h) with the degree queue.
 #pragma once
 
 #include <vector>
 
-#include "gfx/mesh/gx_mesh.h"
+#include "gfx/mesh/face_nodes.h"
 
-// The faces of one attribute range, [first, first + count), in sorted order.
-struct FaceRange {
-  DWORD first;
-  DWORD count;
-};
-
-// The caller's adjacency (indexed by original face) seen in the sorted order
-// and restricted to each range: a neighbour counts only inside the same
-// range, only once per face, and only where it holds the same edge under the
-// same two vertex indices, reversed.
-std::vector<DWORD> LocalAdjacency(const std::vector<DWORD>& indices, const std::vector<DWORD>& sortedToOriginal,
-                                  const std::vector<DWORD>& originalToSorted, const DWORD* adjacency,
-                                  const std::vector<FaceRange>& ranges);
-
-// The sorted faces in their new order: entry range start + i is the i-th face
-// the walk placed in that range.
-std::vector<DWORD> StripOrder(const std::vector<DWORD>& local, const std::vector<FaceRange>& ranges);
-// `vertexCount` bounds the vertex numbers in `indices`; `placedIndices`
-// receives the faces' vertices in the new order.
-std::vector<DWORD> VertexCacheOrder(const std::vector<DWORD>& indices, DWORD vertexCount,
-                                    const std::vector<DWORD>& local, const std::vector<FaceRange>& ranges,
-                                    DWORD cacheSize, DWORD magic, std::vector<DWORD>* placedIndices);
+// Both walks write, per new position, the sorted face placed there into
+// `order` and its three vertices into `placed` (range start + i is the i-th
+// face the walk placed in that range); both arrays hold a slot per node.
+void StripOrder(const FaceNodes& nodes, const std::vector<FaceRange>& ranges, DWORD* order, DWORD* placed);
+// `vertexCount` bounds the vertex numbers of the nodes.
+void VertexCacheOrder(const FaceNodes& nodes, DWORD vertexCount, const std::vector<FaceRange>& ranges,
+                      DWORD cacheSize, DWORD magic, DWORD* order, DWORD* placed);

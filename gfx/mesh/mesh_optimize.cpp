@@ -109,7 +109,7 @@ HRESULT MeshObject<Index>::RunOptimize(DWORD flags, const DWORD* adjacencyIn, DW
     in.indices.resize(size_t{faceCount_} * 3);
     for (size_t i = 0; i < in.indices.size(); ++i)
       in.indices[i] = indices[i] == IndexTraits<Index>::kRemoved ? 0xFFFFFFFFu : indices[i];
-    in.attributes.assign(attributes_.begin(), attributes_.begin() + faceCount_);
+    in.attributes = attributes_.data();
     in.table = attributeTableValid_ ? &attributeTable_ : nullptr;
     in.adjacencyIn = adjacencyIn;
     in.adjacencyOut = adjacencyOut != nullptr;

@@ -4,6 +4,7 @@
 #include <new>
 #include <unordered_map>
 
+#include "gfx/mesh/face_nodes.h"
 #include "gfx/mesh/face_reorder.h"
 
 namespace {
@@ -27,16 +28,23 @@ HRESULT EffectiveFlags(const OptimizeInput& in, DWORD* effective) {
   return S_OK;
 }
 
+// Every index names a vertex (removed faces aside) and every neighbour a face.
+// Written without early exits so that the loops vectorise.
 HRESULT CheckInput(const OptimizeInput& in) {
   const size_t faces = in.indices.size() / 3;
+  const DWORD* indices = in.indices.data();
+  const DWORD vertexCount = in.vertexCount;
+  bool outside = false;
   for (size_t f = 0; f < faces; ++f) {
-    if (in.indices[f * 3] == kNone) continue;
-    for (size_t k = 0; k < 3; ++k)
-      if (in.indices[f * 3 + k] >= in.vertexCount) return GXERR_INVALID_MESH;
+    const DWORD* v = indices + f * 3;
+    outside |= (v[0] != kNone) & ((v[0] >= vertexCount) | (v[1] >= vertexCount) | (v[2] >= vertexCount));
   }
+  if (outside) return GXERR_INVALID_MESH;
   if (in.adjacencyIn) {
-    for (size_t i = 0; i < faces * 3; ++i)
-      if (in.adjacencyIn[i] != kNone && in.adjacencyIn[i] >= faces) return D3DERR_INVALIDCALL;
+    // kNone + 1 wraps to 0: "none" always passes.
+    const DWORD faceCount = static_cast<DWORD>(faces);
+    for (size_t i = 0; i < faces * 3; ++i) outside |= in.adjacencyIn[i] + 1u > faceCount;
+    if (outside) return D3DERR_INVALIDCALL;
   }
   return S_OK;
 }
@@ -44,11 +52,12 @@ HRESULT CheckInput(const OptimizeInput& in) {
 // Gives every attribute group its own vertices: a vertex used by faces of
 // several ids keeps the first id and gets one duplicate per further id.
 // `source` receives, per duplicate, the vertex it copies.
-HRESULT SplitVertices(std::vector<DWORD>& indices, const std::vector<DWORD>& attributes, DWORD vertexCount,
-                      bool ignoreVerts, std::vector<DWORD>* source) {
+HRESULT SplitVertices(std::vector<DWORD>& indices, const DWORD* attributes, DWORD vertexCount, bool ignoreVerts,
+                      std::vector<DWORD>* source) {
+  const size_t faces = indices.size() / 3;
   // One id everywhere (the common case): no vertex is ever shared between ids.
   bool oneId = true;
-  for (size_t f = 1; oneId && f < attributes.size(); ++f) oneId = attributes[f] == attributes[0];
+  for (size_t f = 1; oneId && f < faces; ++f) oneId = attributes[f] == attributes[0];
   if (oneId) return S_OK;
   std::vector<DWORD> owner(vertexCount, kNone);
   std::vector<BYTE> owned(vertexCount, 0);
@@ -57,7 +66,7 @@ HRESULT SplitVertices(std::vector<DWORD>& indices, const std::vector<DWORD>& att
   chain.reserve(size_t{vertexCount} + 256);
   source->reserve(256);
   duplicateId.reserve(256);
-  for (size_t f = 0; f < attributes.size(); ++f) {
+  for (size_t f = 0; f < faces; ++f) {
     if (indices[f * 3] == kNone) continue;
     const DWORD id = attributes[f];
     for (size_t k = 0; k < 3; ++k) {
@@ -91,29 +100,42 @@ struct Sorted {
   std::vector<GxAttributeRange> table;
 };
 
+// The faces that are not removed, in their order.
+std::vector<DWORD> KeptFaces(const std::vector<DWORD>& indices) {
+  const DWORD faces = static_cast<DWORD>(indices.size() / 3);
+  std::vector<DWORD> kept;
+  kept.reserve(faces);
+  for (DWORD f = 0; f < faces; ++f)
+    if (indices[size_t{f} * 3] != kNone) kept.push_back(f);
+  return kept;
+}
+
+// Numbers the vertices that the kept faces use in their order; returns how many.
+DWORD NumberUsedVertices(const std::vector<DWORD>& indices, const std::vector<DWORD>& kept,
+                         std::vector<DWORD>& vertexMap) {
+  for (DWORD f : kept)
+    for (size_t k = 0; k < 3; ++k) vertexMap[indices[size_t{f} * 3 + k]] = 0;
+  DWORD next = 0;
+  for (DWORD& v : vertexMap)
+    if (v != kNone) v = next++;
+  return next;
+}
+
 // Compaction and, with `sort`, the attribute sort.
-HRESULT CompactAndSort(const std::vector<DWORD>& indices, const std::vector<DWORD>& attributes, DWORD totalVertices,
+HRESULT CompactAndSort(const std::vector<DWORD>& indices, const DWORD* attributes, DWORD totalVertices,
                        DWORD originalVertices, bool sort, bool ignoreVerts,
                        const std::vector<GxAttributeRange>* oldTable, Sorted* out) {
-  std::vector<DWORD> kept;
-  for (DWORD f = 0; f < attributes.size(); ++f)
-    if (indices[size_t{f} * 3] != kNone) kept.push_back(f);
+  std::vector<DWORD> kept = KeptFaces(indices);
   out->vertexMap.assign(totalVertices, kNone);
 
   if (!sort) {
-    out->faceOrder = kept;
+    out->faceOrder = std::move(kept);
     if (ignoreVerts) {
       for (DWORD v = 0; v < originalVertices; ++v) out->vertexMap[v] = v;
       out->vertexCount = originalVertices;
       return S_OK;
     }
-    std::vector<BYTE> used(totalVertices, 0);
-    for (DWORD f : kept)
-      for (size_t k = 0; k < 3; ++k) used[indices[size_t{f} * 3 + k]] = 1;
-    DWORD next = 0;
-    for (DWORD v = 0; v < totalVertices; ++v)
-      if (used[v]) out->vertexMap[v] = next++;
-    out->vertexCount = next;
+    out->vertexCount = NumberUsedVertices(indices, out->faceOrder, out->vertexMap);
     return S_OK;
   }
 
@@ -132,6 +154,14 @@ HRESULT CompactAndSort(const std::vector<DWORD>& indices, const std::vector<DWOR
       const auto at = std::lower_bound(ids.begin(), ids.end(), id);
       if (at == ids.end() || *at != id) ids.insert(at, id);
     }
+  }
+  // One group (the common case): the faces keep their order and the vertices
+  // are numbered as plain compaction numbers them.
+  if (ids.size() == 1 && !ignoreVerts) {
+    out->vertexCount = NumberUsedVertices(indices, kept, out->vertexMap);
+    out->table = {{ids[0], 0, static_cast<DWORD>(kept.size()), 0, out->vertexCount}};
+    out->faceOrder = std::move(kept);
+    return S_OK;
   }
   std::unordered_map<DWORD, DWORD> groupOf;
   for (DWORD g = 0; g < ids.size(); ++g) groupOf.emplace(ids[g], g);
@@ -198,6 +228,55 @@ HRESULT CompactAndSort(const std::vector<DWORD>& indices, const std::vector<DWOR
   return S_OK;
 }
 
+// Reorders the faces inside each range of `table` by the walk `flags` ask
+// for. `faces` counts the faces before compaction; `indices` are the sorted
+// faces, which the reordered ones replace;
+// `faceOrder` (sorted position -> face before) becomes the new order, and
+// vertices are renumbered by first use unless `ignoreVerts`.
+void ReorderFaces(const OptimizeInput& in, DWORD flags, DWORD faces, const std::vector<GxAttributeRange>& table,
+                  bool sameFaces, DWORD vertexCount, std::vector<DWORD>& indices, std::vector<DWORD>& faceOrder,
+                  std::vector<DWORD>& vertexMap) {
+  const DWORD keptFaces = static_cast<DWORD>(faceOrder.size());
+  std::vector<FaceRange> ranges;
+  for (const GxAttributeRange& r : table) ranges.push_back({r.FaceStart, r.FaceCount});
+  FaceNodes nodes;
+  {
+    // The caller's adjacency names faces as they were: it is read through the
+    // maps only when sorting moved faces.
+    std::vector<DWORD> originalToSorted;
+    if (!sameFaces) {
+      originalToSorted.assign(faces, kNone);
+      for (DWORD s = 0; s < keptFaces; ++s) originalToSorted[faceOrder[s]] = s;
+    }
+    const FaceNodeSource source{indices.data(), keptFaces, sameFaces ? nullptr : faceOrder.data(),
+                                sameFaces ? nullptr : originalToSorted.data(), in.adjacencyIn};
+    nodes = BuildFaceNodes(source, ranges.data(), ranges.size());
+  }
+  // The nodes hold the faces now: the walk writes the new faces over the
+  // sorted ones, and the new order over an identity order.
+  std::vector<DWORD> sequence;
+  if (sameFaces) sequence = std::move(faceOrder);
+  else sequence.resize(keptFaces);
+  if (flags & GX_MESHOPT_VERTEXCACHE)
+    VertexCacheOrder(nodes, vertexCount, ranges, in.cacheSize, in.cacheMagic, sequence.data(), indices.data());
+  else
+    StripOrder(nodes, ranges, sequence.data(), indices.data());
+  if (!sameFaces) {
+    for (DWORD& s : sequence) s = faceOrder[s];
+  }
+  faceOrder = std::move(sequence);
+  if (flags & GX_MESHOPT_IGNOREVERTS) return;
+  // Vertices by first use.
+  std::vector<DWORD> firstUse(vertexCount, kNone);
+  DWORD next = 0;
+  for (DWORD& v : indices) {
+    if (firstUse[v] == kNone) firstUse[v] = next++;
+    v = firstUse[v];
+  }
+  for (DWORD& v : vertexMap)
+    if (v != kNone) v = firstUse[v];
+}
+
 }  // namespace
 
 HRESULT OptimizeCore(OptimizeInput& in, OptimizeResult* out) {
@@ -207,7 +286,7 @@ HRESULT OptimizeCore(OptimizeInput& in, OptimizeResult* out) {
   if (FAILED(hr = CheckInput(in))) return hr;
   const bool ignoreVerts = flags & GX_MESHOPT_IGNOREVERTS;
   const bool sort = flags & GX_MESHOPT_ATTRIBUTESORT;
-  const DWORD faces = static_cast<DWORD>(in.attributes.size());
+  const DWORD faces = static_cast<DWORD>(in.indices.size() / 3);
   try {
     // 2. Vertex split.
     std::vector<DWORD>& indices = in.indices;  // split in place: the input is the core's to change
@@ -223,13 +302,13 @@ HRESULT OptimizeCore(OptimizeInput& in, OptimizeResult* out) {
     // 6. The sorted faces under the new vertex numbers.
     const DWORD keptFaces = static_cast<DWORD>(sorted.faceOrder.size());
     // Often neither map moves anything (nothing removed, one attribute): then
-    // the faces are a plain copy, without a jump to memory per corner.
+    // the faces are the input's, without a jump to memory per corner.
     bool sameFaces = keptFaces == faces, sameVertices = true;
     for (DWORD s = 0; sameFaces && s < keptFaces; ++s) sameFaces = sorted.faceOrder[s] == s;
     for (DWORD v = 0; sameVertices && v < totalVertices; ++v) sameVertices = sorted.vertexMap[v] == v;
     std::vector<DWORD> newIndices;
     if (sameFaces && sameVertices) {
-      newIndices.assign(indices.begin(), indices.end());
+      newIndices = std::move(indices);
     } else {
       newIndices.resize(size_t{keptFaces} * 3);
       for (size_t s = 0; s < keptFaces; ++s)
@@ -240,42 +319,8 @@ HRESULT OptimizeCore(OptimizeInput& in, OptimizeResult* out) {
     std::vector<DWORD> vertexMap = std::move(sorted.vertexMap);
 
     // 7. Reordering inside each group, then vertices by first use.
-    if (flags & (GX_MESHOPT_VERTEXCACHE | GX_MESHOPT_STRIPREORDER)) {
-      std::vector<FaceRange> ranges;
-      for (const GxAttributeRange& r : sorted.table) ranges.push_back({r.FaceStart, r.FaceCount});
-      std::vector<DWORD> originalToSorted(faces, kNone);
-      for (DWORD s = 0; s < keptFaces; ++s) originalToSorted[faceOrder[s]] = s;
-      const std::vector<DWORD> local = LocalAdjacency(newIndices, faceOrder, originalToSorted, in.adjacencyIn, ranges);
-      // The faces in their new order; the vertex-cache walk hands their
-      // vertices back as it places them, the strip walk leaves that to us.
-      std::vector<DWORD> reorderedIndices;
-      std::vector<DWORD> sequence;
-      if (flags & GX_MESHOPT_VERTEXCACHE) {
-        sequence = VertexCacheOrder(newIndices, sorted.vertexCount, local, ranges, in.cacheSize, in.cacheMagic,
-                                    &reorderedIndices);
-      } else {
-        sequence = StripOrder(local, ranges);
-        reorderedIndices.resize(newIndices.size());
-        for (DWORD i = 0; i < keptFaces; ++i)
-          std::copy_n(&newIndices[size_t{sequence[i]} * 3], 3, &reorderedIndices[size_t{i} * 3]);
-      }
-      if (!sameFaces) {
-        for (DWORD& s : sequence) s = faceOrder[s];
-      }
-      // Vertices by first use.
-      if (!ignoreVerts) {
-        std::vector<DWORD> firstUse(sorted.vertexCount, kNone);
-        DWORD next = 0;
-        for (DWORD& v : reorderedIndices) {
-          if (firstUse[v] == kNone) firstUse[v] = next++;
-          v = firstUse[v];
-        }
-        for (DWORD& v : vertexMap)
-          if (v != kNone) v = firstUse[v];
-      }
-      faceOrder = std::move(sequence);
-      newIndices = std::move(reorderedIndices);
-    }
+    if (flags & (GX_MESHOPT_VERTEXCACHE | GX_MESHOPT_STRIPREORDER))
+      ReorderFaces(in, flags, faces, sorted.table, sameFaces, sorted.vertexCount, newIndices, faceOrder, vertexMap);
 
     // 8-9. What moved.
     out->ignoreVerts = ignoreVerts;
@@ -286,8 +331,13 @@ HRESULT OptimizeCore(OptimizeInput& in, OptimizeResult* out) {
       if (vertexMap[v] == kNone) continue;
       out->vertexRemap[vertexMap[v]] = v < in.vertexCount ? v : duplicateSource[v - in.vertexCount];
     }
-    out->attributes.resize(keptFaces);
-    for (DWORD i = 0; i < keptFaces; ++i) out->attributes[i] = in.attributes[faceOrder[i]];
+    // One group: every kept face has its id.
+    if (sort && sorted.table.size() == 1) {
+      out->attributes.assign(keptFaces, sorted.table[0].AttribId);
+    } else {
+      out->attributes.resize(keptFaces);
+      for (DWORD i = 0; i < keptFaces; ++i) out->attributes[i] = in.attributes[faceOrder[i]];
+    }
     out->indices = std::move(newIndices);
     out->sorted = sort;
     out->table = std::move(sorted.table);

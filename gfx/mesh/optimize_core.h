@@ -10,8 +10,8 @@
 struct OptimizeInput {
   DWORD flags = 0;  // GX_MESHOPT_ bits
   DWORD vertexCount = 0;
-  std::vector<DWORD> indices;     // three per face; a removed face holds 0xFFFFFFFF first
-  std::vector<DWORD> attributes;  // one per face
+  std::vector<DWORD> indices;        // three per face; a removed face holds 0xFFFFFFFF first
+  const DWORD* attributes = nullptr; // one per face
   const std::vector<GxAttributeRange>* table = nullptr;  // the valid attribute table, or null
   const DWORD* adjacencyIn = nullptr;
   bool adjacencyOut = false;
