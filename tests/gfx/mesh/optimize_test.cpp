@@ -98,9 +98,12 @@ TEST_F(MeshTest, OptimizeArguments) {
             D3DERR_INVALIDCALL);
   EXPECT_EQ(mesh->OptimizeInPlace(GX_MESHOPT_COMPACT | GX_MESH_MANAGED, nullptr, nullptr, nullptr, nullptr),
             D3DERR_INVALIDCALL);  // option bits belong to Optimize only
-  const std::vector<DWORD> badAdjacency = {N, 7, N, 0, N, N};
-  EXPECT_EQ(mesh->OptimizeInPlace(GX_MESHOPT_VERTEXCACHE, badAdjacency.data(), nullptr, nullptr, nullptr),
-            D3DERR_INVALIDCALL);
+  // Neighbours past the faces, the first one past included.
+  for (DWORD bad : {7u, 2u}) {
+    const std::vector<DWORD> badAdjacency = {N, bad, N, 0, N, N};
+    EXPECT_EQ(mesh->OptimizeInPlace(GX_MESHOPT_VERTEXCACHE, badAdjacency.data(), nullptr, nullptr, nullptr),
+              D3DERR_INVALIDCALL);
+  }
   EXPECT_EQ(mesh->Optimize(GX_MESHOPT_COMPACT | GX_MESH_32BIT, nullptr, nullptr, nullptr, nullptr, &out),
             D3DERR_INVALIDCALL);
   EXPECT_EQ(mesh->Optimize(GX_MESHOPT_COMPACT | GX_MESH_IB_WRITEONLY, nullptr, nullptr, nullptr, nullptr, &out),
@@ -109,6 +112,15 @@ TEST_F(MeshTest, OptimizeArguments) {
   EXPECT_EQ(out, nullptr);
   // None of the refusals changed the mesh.
   EXPECT_EQ(ReadFaces(mesh.Get()), (Faces{{0, 1, 2}, {2, 1, 3}}));
+
+  // An index past the vertices (the first one past included) is refused and
+  // changes nothing; a removed face's other entries are never read.
+  ComPtr<IGxMesh> broken = MakeMesh(positions, {{0, 1, 2}, {2, 1, 4}});
+  EXPECT_EQ(broken->OptimizeInPlace(GX_MESHOPT_COMPACT, nullptr, nullptr, nullptr, nullptr), GXERR_INVALID_MESH);
+  EXPECT_EQ(ReadFaces(broken.Get()), (Faces{{0, 1, 2}, {2, 1, 4}}));
+  ComPtr<IGxMesh> removed = MakeMesh(positions, {{0, 1, 2}, {0xFFFF, 9, 9}});
+  EXPECT_EQ(removed->OptimizeInPlace(GX_MESHOPT_COMPACT, nullptr, nullptr, nullptr, nullptr), S_OK);
+  EXPECT_EQ(ReadFaces(removed.Get()), (Faces{{0, 1, 2}}));
 
   ComPtr<IGxMesh> writeOnly;
   ASSERT_EQ(GxCreateMeshFVF(1, 3, GX_MESH_VB_WRITEONLY, D3DFVF_XYZ, device_.Get(), writeOnly.ReleaseAndGetAddressOf()),
