@@ -258,22 +258,20 @@ void ReorderFaces(const OptimizeInput& in, DWORD flags, DWORD faces, const std::
   std::vector<DWORD> sequence;
   if (sameFaces) sequence = std::move(faceOrder);
   else sequence.resize(keptFaces);
+  // Vertices by first use, unless they keep their numbers.
+  const bool renumber = !(flags & GX_MESHOPT_IGNOREVERTS);
+  std::vector<DWORD> firstUse;
+  if (renumber) firstUse.assign(vertexCount, kNone);
+  PlacedFaces placed{sequence.data(), indices.data(), renumber ? firstUse.data() : nullptr};
   if (flags & GX_MESHOPT_VERTEXCACHE)
-    VertexCacheOrder(nodes, vertexCount, ranges, in.cacheSize, in.cacheMagic, sequence.data(), indices.data());
+    VertexCacheOrder(nodes, vertexCount, ranges, in.cacheSize, in.cacheMagic, placed);
   else
-    StripOrder(nodes, ranges, sequence.data(), indices.data());
+    StripOrder(nodes, ranges, placed);
   if (!sameFaces) {
     for (DWORD& s : sequence) s = faceOrder[s];
   }
   faceOrder = std::move(sequence);
-  if (flags & GX_MESHOPT_IGNOREVERTS) return;
-  // Vertices by first use.
-  std::vector<DWORD> firstUse(vertexCount, kNone);
-  DWORD next = 0;
-  for (DWORD& v : indices) {
-    if (firstUse[v] == kNone) firstUse[v] = next++;
-    v = firstUse[v];
-  }
+  if (!renumber) return;
   for (DWORD& v : vertexMap)
     if (v != kNone) v = firstUse[v];
 }
