@@ -24,8 +24,7 @@ struct Unlocker {
 // cycles of the permutation with one byte per element to mark finished
 // positions. `copy(to, from)` moves one element's bytes.
 template <typename Copy>
-void FollowCycles(BYTE* data, size_t elementSize, const std::vector<DWORD>& from, Copy copy) {
-  const size_t count = from.size();
+void FollowCycles(BYTE* data, size_t elementSize, const DWORD* from, size_t count, Copy copy) {
   std::vector<BYTE> done(count, 0);
   std::vector<BYTE> held(elementSize);
   for (size_t start = 0; start < count; ++start) {
@@ -49,24 +48,30 @@ void FollowCycles(BYTE* data, size_t elementSize, const std::vector<DWORD>& from
 // no one asks for end up beyond newCount.
 void PermuteInPlace(BYTE* data, size_t elementSize, size_t count, const std::vector<DWORD>& remap, size_t newCount) {
   // A full permutation: the wanted elements first, then the rest in order.
-  std::vector<DWORD> from(count);
-  std::vector<BYTE> taken(count, 0);
-  for (size_t i = 0; i < newCount; ++i) {
-    from[i] = remap[i];
-    taken[remap[i]] = 1;
+  // When every element is wanted the remap is one already.
+  std::vector<DWORD> completed;
+  const DWORD* from = remap.data();
+  if (newCount < count) {
+    completed.resize(count);
+    std::vector<BYTE> taken(count, 0);
+    for (size_t i = 0; i < newCount; ++i) {
+      completed[i] = remap[i];
+      taken[remap[i]] = 1;
+    }
+    size_t next = newCount;
+    for (size_t v = 0; v < count; ++v)
+      if (!taken[v]) completed[next++] = static_cast<DWORD>(v);
+    from = completed.data();
   }
-  size_t next = newCount;
-  for (size_t v = 0; v < count; ++v)
-    if (!taken[v]) from[next++] = static_cast<DWORD>(v);
   if (elementSize % 4 == 0) {
     // Vertices are whole 32-bit words (every FVF component is): a short word
     // loop instead of a call to memcpy per vertex.
     const size_t words = elementSize / 4;
-    FollowCycles(data, elementSize, from, [words](BYTE* to, const BYTE* source) {
+    FollowCycles(data, elementSize, from, count, [words](BYTE* to, const BYTE* source) {
       for (size_t w = 0; w < words; ++w) std::memcpy(to + w * 4, source + w * 4, 4);
     });
   } else {
-    FollowCycles(data, elementSize, from,
+    FollowCycles(data, elementSize, from, count,
                  [elementSize](BYTE* to, const BYTE* source) { std::memcpy(to, source, elementSize); });
   }
 }
