@@ -368,7 +368,7 @@ HRESULT Assembler::Draw(const DrawContext& context, D3DPRIMITIVETYPE type, UINT 
 
   solidTriangles_ = fillMode_ == D3DFILL_SOLID &&
                     (type == D3DPT_TRIANGLELIST || type == D3DPT_TRIANGLESTRIP || type == D3DPT_TRIANGLEFAN);
-  processor_.Configure(context, layout);
+  processor_.Configure(context, layout, true);  // lights are chosen per batch
   // Batch by batch, so that the memory a draw needs does not grow with the
   // draw: only the vertices a batch uses are processed, and its primitives
   // are drawn (or queued) before the next batch is assembled.
@@ -443,7 +443,11 @@ void Assembler::LoadBatchVertices(const DrawContext& context, const FvfLayout& l
         hi[k] = std::max(hi[k], p[k]);
       }
     }
-    if (finite) processor_.CullLights(lo, hi);
+    if (finite) {
+      processor_.CullLights(lo, hi);
+    } else {
+      processor_.UseAllLights();
+    }
   }
   GrowTo(clip_, vertexCount_);
   FetchedVertex fetched;

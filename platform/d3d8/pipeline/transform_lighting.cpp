@@ -236,7 +236,9 @@ void VertexProcessor::CullLights(const float lo[3], const float hi[3]) {
     const __m128 sphereReach = _mm_add_ps(reach, radiusLanes);
     const __m128 distance2 = _mm_add_ps(_mm_add_ps(_mm_mul_ps(dx, dx), _mm_mul_ps(dy, dy)), _mm_mul_ps(dz, dz));
     __m128 far = _mm_cmpgt_ps(distance2, _mm_mul_ps(sphereReach, sphereReach));
-    if (conformal) {
+    // Four lights out of the sphere's reach need no second look (most of a
+    // frame's far lights are).
+    if (conformal && _mm_movemask_ps(far) != 0xF) {
       // The light in model space: p = (p' - t) rows^T / |row|^2 for orthogonal rows.
       const __m128 rx = _mm_sub_ps(x, ox), ry = _mm_sub_ps(y, oy), rz = _mm_sub_ps(z, oz);
       __m128 sum = _mm_setzero_ps();
@@ -269,7 +271,7 @@ void VertexProcessor::CullLights(const float lo[3], const float hi[3]) {
   }
 }
 
-void VertexProcessor::Configure(const DrawContext& context, const FvfLayout& layout) {
+void VertexProcessor::Configure(const DrawContext& context, const FvfLayout& layout, bool choosesLights) {
   layout_ = layout;
   const DWORD* rs = context.renderStates;
   DeriveMatrices(context);
@@ -295,7 +297,7 @@ void VertexProcessor::Configure(const DrawContext& context, const FvfLayout& lay
   globalAmbient_ = FromColor(rs[D3DRS_AMBIENT]);
   if (lighting_) {
     DeriveLights(context);
-    UseAllLights();
+    if (!choosesLights || !CullsLights()) UseAllLights();
   }
 
   for (UINT s = 0; s < kD3DTextureStageCount; ++s) {

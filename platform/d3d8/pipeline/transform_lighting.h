@@ -31,8 +31,10 @@ struct CameraLight {
 class VertexProcessor {
  public:
   // Takes the states of a draw; the processor is reused from draw to draw so
-  // that its light list keeps its storage.
-  void Configure(const DrawContext& context, const FvfLayout& layout);
+  // that its light list keeps its storage. Every light is used, unless
+  // `choosesLights` and the draw culls lights: the caller then calls
+  // CullLights or UseAllLights before it processes vertices.
+  void Configure(const DrawContext& context, const FvfLayout& layout, bool choosesLights = false);
 
   void Process(const FetchedVertex& in, ClipVertex& out) const;
 
@@ -46,6 +48,7 @@ class VertexProcessor {
   // frame full of far lights costs no more per vertex than its near ones.
   void CullLights(const float lo[3], const float hi[3]);
   size_t ActiveLightCount() const { return activeLights_.size(); }
+  void UseAllLights();
 
   bool PointScaling() const { return pointScale_; }
 
@@ -54,7 +57,6 @@ class VertexProcessor {
   void Unlit(const FetchedVertex& in, ClipVertex& out) const;
   void DeriveMatrices(const DrawContext& context);
   void DeriveLights(const DrawContext& context);
-  void UseAllLights();
 
   FvfLayout layout_;
   D3DMATRIX worldView_{};

@@ -14,6 +14,11 @@
 #include "surface.h"
 
 struct DrawCall;
+// What SubmitDraw hands the pipeline, kept from draw to draw (device_draw.cpp).
+struct DrawScratch;
+struct DrawScratchDeleter {
+  void operator()(DrawScratch* scratch) const;
+};
 
 // Cuts `viewport` to the part inside `target`; false when nothing is left.
 bool ClipViewportToTarget(D3DVIEWPORT8& viewport, const D3DSURFACE_DESC& target);
@@ -204,12 +209,14 @@ class Device final : public IDirect3DDevice8, LiveObject {
   bool lightsChanged_ = true;  // enabledLights_ must be rebuilt before the next draw
   uint64_t enabledLightsSerial_ = 0;  // given to enabledLights_ at each rebuild
   std::vector<D3DLIGHT8> enabledLights_;
+  std::unique_ptr<DrawScratch, DrawScratchDeleter> drawScratch_;  // made at the first draw
   D3DGAMMARAMP gamma_{};
   D3DCLIPSTATUS8 clipStatus_{};
   std::map<UINT, std::vector<PALETTEENTRY>> palettes_;
   BOOL cursorShown_ = FALSE;
   std::vector<DWORD> presentedFrame_;
   std::vector<DWORD> spareFrame_;  // the next frame is read into it, then the two swap
+  HWND frontWindow_ = nullptr;     // the window the last frame went to: it holds the front buffer
   UINT presentedWidth_ = 0;
   UINT presentedHeight_ = 0;
 };

@@ -8,6 +8,7 @@
 #include "format_layout.h"
 #include "test_faults.h"
 #include "texture.h"
+#include "window_present.h"
 
 namespace {
 
@@ -116,14 +117,26 @@ HRESULT Device::GetFrontBuffer(IDirect3DSurface8* destSurface) {
     return Fail(D3DERR_INVALIDCALL, "GetFrontBuffer", "the destination must be an unlocked A8R8G8B8 surface");
   if (desc.Width < backBuffer_.Get()->Desc().Width || desc.Height < backBuffer_.Get()->Desc().Height)
     return Fail(D3DERR_INVALIDCALL, "GetFrontBuffer", "the destination is smaller than the front buffer");
-  // The front buffer is what the last Present showed; black before the first.
+  // The front buffer is what the last Present showed: the window's picture,
+  // or the device's own frame when it presented without one. Black before the
+  // first present, where nothing was shown and once the window is gone.
+  UINT shownWidth = 0, shownHeight = 0;
+  const DWORD* shown = nullptr;
+  if (frontWindow_ != nullptr) {
+    shown = WindowFrame(frontWindow_, &shownWidth, &shownHeight);
+  } else if (!presentedFrame_.empty()) {
+    shown = presentedFrame_.data();
+    shownWidth = presentedWidth_;
+    shownHeight = presentedHeight_;
+  }
+  if (shown == nullptr) shownWidth = shownHeight = 0;
   d3d8pipe::FlushRasterizer();  // queued draws may sample the destination
   PixelImage& out = destination->Image();
   for (UINT y = 0; y < desc.Height; ++y) {
     auto* row = reinterpret_cast<DWORD*>(out.At(0, y, 0));
     for (UINT x = 0; x < desc.Width; ++x) {
-      const bool shown = y < presentedHeight_ && x < presentedWidth_;
-      row[x] = shown ? presentedFrame_[size_t{y} * presentedWidth_ + x] : 0xFF000000u;
+      const bool inside = y < shownHeight && x < shownWidth;
+      row[x] = inside ? (shown[size_t{y} * shownWidth + x] | 0xFF000000u) : 0xFF000000u;
     }
   }
   return D3D_OK;

@@ -24,6 +24,13 @@ struct DrawCall {
   d3d8pipe::IndexView indices;
 };
 
+struct DrawScratch {
+  d3d8pipe::DrawContext context;
+  d3d8pipe::TextureView textures[kD3DTextureStageCount];
+};
+
+void DrawScratchDeleter::operator()(DrawScratch* scratch) const { delete scratch; }
+
 namespace {
 
 // Vertices (or indices) that `count` primitives of `type` use; 0 for an unknown type.
@@ -158,9 +165,15 @@ HRESULT Device::SubmitDraw(const DrawCall& call) {
     lightsChanged_ = false;
     enabledLightsSerial_ = d3d8pipe::NewLightListSerial();
   }
-  d3d8pipe::DrawContext context;
+  if (!drawScratch_) {
+    drawScratch_.reset(new (std::nothrow) DrawScratch);
+    if (!drawScratch_) return E_OUTOFMEMORY;
+  }
+  // Every field the pipeline reads is written here, draw after draw: the
+  // context is not built from nothing each time.
+  d3d8pipe::DrawContext& context = drawScratch_->context;
   context.renderTarget = ViewOf(renderTarget_.Get()->Image());
-  if (depthStencil_) context.depth = ViewOf(depthStencil_.Get()->Image());
+  context.depth = depthStencil_ ? ViewOf(depthStencil_.Get()->Image()) : d3d8pipe::SurfaceView{};
   context.viewport = state_.viewport;
   std::memcpy(context.renderStates, state_.renderStates, sizeof(context.renderStates));
   // Points are no larger than the caps allow, whatever POINTSIZE_MAX says.
@@ -176,12 +189,12 @@ HRESULT Device::SubmitDraw(const DrawCall& call) {
   context.lights = enabledLights_.data();
   context.lightCount = static_cast<UINT>(enabledLights_.size());
   context.lightListSerial = enabledLightsSerial_;
-  d3d8pipe::TextureView textures[kD3DTextureStageCount];
   for (UINT stage = 0; stage < kD3DTextureStageCount; ++stage) {
+    context.textures[stage] = nullptr;
     TextureCore* texture = state_.textures[stage].Get();
     // The pipeline samples 2-D textures; cube and volume textures draw as none.
     if (texture == nullptr || texture->Params().type != D3DRTYPE_TEXTURE) continue;
-    d3d8pipe::TextureView& view = textures[stage];
+    d3d8pipe::TextureView& view = drawScratch_->textures[stage];
     view.format = texture->Params().format;
     view.levelCount = std::min<UINT>(texture->Levels(), d3d8pipe::kMaxTextureLevels);
     for (UINT level = 0; level < view.levelCount; ++level) view.levels[level] = ViewOf(texture->LevelImage(0, level));

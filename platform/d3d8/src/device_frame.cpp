@@ -116,23 +116,39 @@ HRESULT Device::Present(const RECT* sourceRect, const RECT*, HWND destWindowOver
       return Fail(D3DERR_INVALIDCALL, "Present", "source rectangle empty or outside the back buffer");
     source = *sourceRect;
   }
-  // The frame is read into the spare buffer and the two swap on success: both
-  // keep their memory from frame to frame, so presenting allocates nothing.
-  std::vector<DWORD>& frame = spareFrame_;
-  d3d8pipe::FlushRasterizer();  // the frame is done once the queued draws are
-  try {
-    ReadFramePixels(back->Image(), source, frame);
-  } catch (const std::bad_alloc&) {
-    return E_OUTOFMEMORY;
-  }
   const UINT width = static_cast<UINT>(source.right - source.left);
   const UINT height = static_cast<UINT>(source.bottom - source.top);
   // The destination rectangle is not used: a windowed frame always fills the
   // client area, scaled.
   const HWND window = destWindowOverride != nullptr ? destWindowOverride : PresentWindow();
-  if (window != nullptr && !ShowFrameInWindow(window, frame, width, height))
-    return Fail(D3DERR_INVALIDCALL, "Present", "the window cannot show the frame");
-  presentedFrame_.swap(frame);
+  d3d8pipe::FlushRasterizer();  // the frame is done once the queued draws are
+  const PixelImage& image = back->Image();
+  const bool wide = image.Format() == D3DFMT_X8R8G8B8 || image.Format() == D3DFMT_A8R8G8B8;
+  if (window != nullptr && wide) {
+    // The window copies the rows itself and is the front buffer from now on
+    // (GetFrontBuffer reads it), so the frame is copied once.
+    if (!ShowSurfaceRowsInWindow(window, image.At(static_cast<UINT>(source.left), static_cast<UINT>(source.top), 0),
+                                 width, height, image.RowPitch()))
+      return Fail(D3DERR_INVALIDCALL, "Present", "the window cannot show the frame");
+    presentedFrame_.clear();
+  } else {
+    // The frame is read into the spare buffer and the two swap on success: both
+    // keep their memory from frame to frame, so presenting allocates nothing.
+    std::vector<DWORD>& frame = spareFrame_;
+    try {
+      ReadFramePixels(image, source, frame);
+    } catch (const std::bad_alloc&) {
+      return E_OUTOFMEMORY;
+    }
+    if (window != nullptr && !ShowFrameInWindow(window, frame, width, height))
+      return Fail(D3DERR_INVALIDCALL, "Present", "the window cannot show the frame");
+    if (window == nullptr) {
+      presentedFrame_.swap(frame);
+    } else {
+      presentedFrame_.clear();
+    }
+  }
+  frontWindow_ = window;
   presentedWidth_ = width;
   presentedHeight_ = height;
   return D3D_OK;

@@ -1,6 +1,6 @@
 #include "surface_fill.h"
 
-#include <emmintrin.h>
+#include <immintrin.h>
 
 #include <algorithm>
 #include <cmath>
@@ -115,18 +115,42 @@ void FillRow(BYTE* row, LONG count, T value, T keep) {
   }
 }
 
+// A 32-bit fill eight pixels per store, the stores aligned: a frame's clear
+// covers the whole target, and on processors with AVX2 the wide stores take
+// half the instructions.
+__attribute__((target("avx2"))) void FillRun32Avx2(BYTE* run, size_t count, DWORD value) {
+  size_t x = 0;
+  for (; x < count && (reinterpret_cast<uintptr_t>(run + 4 * x) & 31) != 0; ++x) std::memcpy(run + 4 * x, &value, 4);
+  const __m256i v = _mm256_set1_epi32(static_cast<int>(value));
+  for (; x + 8 <= count; x += 8) _mm256_store_si256(reinterpret_cast<__m256i*>(run + 4 * x), v);
+  for (; x < count; ++x) std::memcpy(run + 4 * x, &value, 4);
+}
+
 }  // namespace
 
 void FillImageRect(PixelImage& image, const RECT& rect, DWORD value, DWORD keepMask) {
+  static const bool avx2 = __builtin_cpu_supports("avx2");
   const UINT bytes = GetFormatLayout(image.Format()).blockBytes;
   const LONG count = rect.right - rect.left;
-  if (count <= 0) return;
-  for (LONG y = rect.top; y < rect.bottom; ++y) {
-    BYTE* row = image.At(static_cast<UINT>(rect.left), static_cast<UINT>(y), 0);
-    if (bytes == 4) {
-      FillRow<DWORD>(row, count, value, keepMask);
+  if (count <= 0 || rect.bottom <= rect.top) return;
+  // Whole rows of an image without padding are one run.
+  const bool contiguous = static_cast<size_t>(count) * bytes == image.RowPitch();
+  const LONG rows = contiguous ? 1 : rect.bottom - rect.top;
+  const LONG run = contiguous ? count * (rect.bottom - rect.top) : count;
+  BYTE* first = image.At(static_cast<UINT>(rect.left), static_cast<UINT>(rect.top), 0);
+  for (LONG y = 0; y < rows; ++y) {
+    BYTE* row = first + static_cast<size_t>(y) * image.RowPitch();
+    if (bytes == 4 && keepMask == 0 && avx2) {
+      FillRun32Avx2(row, static_cast<size_t>(run), value);
+    } else if (bytes == 2 && static_cast<WORD>(keepMask) == 0 && avx2 && (reinterpret_cast<uintptr_t>(row) & 3) == 0) {
+      // Pairs of 16-bit pixels as one 32-bit word, then the odd last one.
+      const WORD word = static_cast<WORD>(value);
+      FillRun32Avx2(row, static_cast<size_t>(run) / 2, word * 0x10001u);
+      if (run % 2 != 0) std::memcpy(row + 2 * static_cast<size_t>(run - 1), &word, 2);
+    } else if (bytes == 4) {
+      FillRow<DWORD>(row, run, value, keepMask);
     } else {
-      FillRow<WORD>(row, count, static_cast<WORD>(value), static_cast<WORD>(keepMask));
+      FillRow<WORD>(row, run, static_cast<WORD>(value), static_cast<WORD>(keepMask));
     }
   }
 }

@@ -8,6 +8,15 @@ bool ShowFrameInWindow(HWND window, const std::vector<DWORD>& pixels, UINT width
   return PresentFrameToWindow(window, pixels.data(), width, height, width * 4) != FALSE;
 }
 
+bool ShowSurfaceRowsInWindow(HWND window, const BYTE* rows, UINT width, UINT height, UINT pitch) {
+  return PresentOpaqueFrameToWindow(window, rows, width, height, pitch) != FALSE;
+}
+
+const DWORD* WindowFrame(HWND window, UINT* width, UINT* height) {
+  static_assert(sizeof(DWORD) == sizeof(uint32_t));
+  return reinterpret_cast<const DWORD*>(WindowFramePixels(window, width, height));
+}
+
 bool WindowClientSize(HWND window, UINT* width, UINT* height) {
   RECT client{};
   if (!GetClientRect(window, &client)) return false;

@@ -73,6 +73,40 @@ TEST_F(FrameTest, ClearWritesDepthAndRefusesWhatIsNotThere) {
   EXPECT_EQ(device_->GetDepthStencilSurface(depth.ReleaseAndGetAddressOf()), D3DERR_NOTFOUND);
 }
 
+// Whole and partial clears of sizes that are no multiple of the fill's width,
+// from rows that start on and off a word boundary: every pixel of the
+// rectangle is written, none outside it.
+TEST_F(FrameTest, ClearFillsEveryPixelOfOddSizes) {
+  D3DPRESENT_PARAMETERS p = Parameters(13, 5);
+  p.AutoDepthStencilFormat = D3DFMT_D16_LOCKABLE;
+  MakeDevice(p);
+  ComPtr<IDirect3DSurface8> depth;
+  ASSERT_EQ(device_->GetDepthStencilSurface(depth.ReleaseAndGetAddressOf()), D3D_OK);
+  struct Case {
+    DWORD count;
+    D3DRECT rect;
+  };
+  for (const Case& c : {Case{0, {0, 0, 13, 5}}, Case{1, {1, 1, 12, 4}}, Case{1, {2, 0, 11, 5}}}) {
+    SCOPED_TRACE(testing::Message() << c.rect.x1 << "," << c.rect.y1 << " " << c.rect.x2 << "," << c.rect.y2);
+    ASSERT_EQ(device_->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 0.0f, 0), D3D_OK);
+    ASSERT_EQ(device_->Clear(c.count, &c.rect, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF123456, 0.5f, 0), D3D_OK);
+    ASSERT_EQ(device_->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+    UINT width = 0, height = 0;
+    const std::vector<DWORD> pixels = PresentedFrame(device_.Get(), &width, &height);
+    D3DLOCKED_RECT locked{};
+    ASSERT_EQ(depth->LockRect(&locked, nullptr, D3DLOCK_READONLY), D3D_OK);
+    for (LONG y = 0; y < 5; ++y)
+      for (LONG x = 0; x < 13; ++x) {
+        const bool inside = x >= c.rect.x1 && x < c.rect.x2 && y >= c.rect.y1 && y < c.rect.y2;
+        EXPECT_EQ(pixels[static_cast<size_t>(y) * 13 + x], inside ? 0xFF123456u : 0xFF000000u) << x << "," << y;
+        WORD z = 0;
+        std::memcpy(&z, static_cast<const BYTE*>(locked.pBits) + y * locked.Pitch + 2 * x, 2);
+        EXPECT_EQ(z, inside ? 0x8000 : 0) << x << "," << y;
+      }
+    ASSERT_EQ(depth->UnlockRect(), D3D_OK);
+  }
+}
+
 TEST_F(FrameTest, PresentThatFailsOnceIsCuredByReset) {
   D3D8TestInstallProfile(D3D8TestQuirkProfile(D3D8_TEST_PRESENT_FAILS_ONCE));
   MakeDevice(Parameters(8, 8));
