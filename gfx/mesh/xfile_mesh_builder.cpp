@@ -1,6 +1,7 @@
 // Building the mesh from the working records: computed and per-corner normals
 // (splitting vertices whose corners disagree), the vertex and index buffers,
 // the attribute ids, the adjacency and the materials.
+#include <algorithm>
 #include <cstring>
 #include <new>
 #include <stdexcept>
@@ -18,71 +19,150 @@ GxVector3 Cross(const GxVector3& a, const GxVector3& b) {
 
 bool SameVector(const GxVector3& a, const GxVector3& b) { return a.x == b.x && a.y == b.y && a.z == b.z; }
 
-void ComputeFaceNormals(MeshRecords& r) {
-  for (const TriangleRecord& t : r.triangles) {
-    if (!t.needsNormal || t.v[0] == kNoIndex) continue;
-    const GxVector3& p0 = r.vertices[t.v[0]].position;
-    GxVector3 n = Cross(p0 - r.vertices[t.v[1]].position, p0 - r.vertices[t.v[2]].position);
+DWORD DwordAt(const uint8_t* at) {
+  DWORD v;
+  std::memcpy(&v, at, 4);
+  return v;
+}
+
+GxVector3 VectorAt(const uint8_t* base, size_t index) {
+  GxVector3 v;
+  std::memcpy(&v, base + 12 * index, 12);
+  return v;
+}
+
+// The mesh's vertices: the file's, then those that corner normals split off.
+// A split vertex is a copy of a file vertex with a normal of its own: its
+// position, colour, texture coordinates, FVFData block and representative
+// are those of the file vertex.
+class Vertices {
+ public:
+  explicit Vertices(MeshRecords& r) : r_(r) {}
+
+  size_t Count() const { return r_.fileVertices + splitFrom_.size(); }
+  DWORD FileVertex(DWORD v) const { return v < r_.fileVertices ? v : splitFrom_[v - r_.fileVertices]; }
+  DWORD Representative(DWORD v) const {
+    const DWORD f = FileVertex(v);
+    return r_.hasDuplicates ? r_.representatives[f] : f;
+  }
+  const std::vector<GxVector3>& normals() const { return normals_; }
+
+  void ComputeFaceNormals();
+  void AssignCornerNormals();
+  // Frees what writing the vertices needed.
+  void ReleaseNormals() {
+    std::vector<GxVector3>().swap(normals_);
+    std::vector<uint8_t>().swap(assigned_);
+  }
+
+ private:
+  void CornerNormal(DWORD* triangle, int corner, const GxVector3& normal);
+  // Whether two vertices have the same colour and texture coordinates.
+  bool SameLook(DWORD a, DWORD b) const;
+  DWORD RingNext(DWORD v) const { return r_.ringNext.empty() ? v : r_.ringNext[v]; }
+
+  MeshRecords& r_;
+  std::vector<DWORD> splitFrom_;  // the file vertex of each split vertex
+  std::vector<GxVector3> normals_;
+  std::vector<uint8_t> assigned_;  // has received a corner normal
+};
+
+void Vertices::ComputeFaceNormals() {
+  const size_t count = Count();
+  normals_.assign(count, GxVector3{0, 0, 0});
+  std::vector<uint16_t> uses(count, 0);
+  for (size_t t = 0; t < r_.TriangleCount(); ++t) {
+    const DWORD* v = &r_.triangles[t * 3];
+    if (v[0] == kNoIndex) continue;
+    const GxVector3 p0 = VectorAt(r_.positions, FileVertex(v[0]));
+    GxVector3 n = Cross(p0 - VectorAt(r_.positions, FileVertex(v[1])), p0 - VectorAt(r_.positions, FileVertex(v[2])));
     GxVec3Normalize(&n, &n);
-    for (DWORD c : t.v) {
-      VertexRecord& v = r.vertices[c];
-      if (v.normalUses == 0) {
-        v.normal = n;
+    for (int k = 0; k < 3; ++k) {
+      const DWORD c = v[k];
+      if (uses[c] == 0) {
+        normals_[c] = n;
       } else {
-        v.normal += n;
+        normals_[c] += n;
       }
-      if (v.normalUses != 0xFFFF) ++v.normalUses;
+      if (uses[c] != 0xFFFF) ++uses[c];
     }
   }
-  for (VertexRecord& v : r.vertices) {
-    if (v.normalUses > 1) GxVec3Normalize(&v.normal, &v.normal);
+  for (size_t v = 0; v < count; ++v) {
+    if (uses[v] > 1) GxVec3Normalize(&normals_[v], &normals_[v]);
   }
+}
+
+bool Vertices::SameLook(DWORD a, DWORD b) const {
+  const DWORD fa = FileVertex(a), fb = FileVertex(b);
+  if (r_.hasColors && std::memcmp(r_.colors[fa].rgba, r_.colors[fb].rgba, sizeof(VertexColor::rgba)) != 0) return false;
+  if (!r_.hasTexCoords) return true;
+  float ua[2], ub[2];
+  std::memcpy(ua, r_.texCoords + 8 * size_t{fa}, 8);
+  std::memcpy(ub, r_.texCoords + 8 * size_t{fb}, 8);
+  return ua[0] == ub[0] && ua[1] == ub[1];
 }
 
 // Gives each corner its normal; a vertex whose corners disagree is split, one
 // copy per distinct normal, the copies kept in the vertex's duplicate ring.
-void AssignCornerNormals(MeshRecords& r) {
-  for (VertexRecord& v : r.vertices) v.assigned = false;
-  for (size_t corner = 0; corner < r.corners.index.size(); ++corner) {
-    TriangleRecord& t = r.triangles[corner / 3];
-    if (t.v[0] == kNoIndex) continue;
-    const GxVector3& normal = r.corners.normals[r.corners.index[corner]];
-    // The corner's slot: the first whose vertex shares the corner vertex's
-    // representative (a split vertex keeps the representative of the one it came from).
-    const DWORD rep = r.vertices[t.v[corner % 3]].representative;
-    int slot = 0;
-    while (r.vertices[t.v[slot]].representative != rep) ++slot;
-    const DWORD index = t.v[slot];
-    VertexRecord& v = r.vertices[index];
-    if (!v.assigned) {
-      v.normal = normal;
-      v.assigned = true;
-      continue;
+// The corners are visited triangle by triangle, the normal faces fanned like
+// the Mesh's faces.
+void Vertices::AssignCornerNormals() {
+  normals_.assign(Count(), GxVector3{0, 0, 0});
+  assigned_.assign(Count(), 0);
+  const uint8_t* face = r_.normalFaces;
+  size_t t = 0;
+  while (t < r_.TriangleCount()) {
+    const DWORD n = DwordAt(face);
+    const uint8_t* indices = face + 4;
+    const GxVector3 first = VectorAt(r_.normals, DwordAt(indices));
+    for (DWORD j = 0; j + 2 < n; ++j, ++t) {
+      DWORD* triangle = &r_.triangles[t * 3];
+      if (triangle[0] == kNoIndex) continue;
+      CornerNormal(triangle, 0, first);
+      CornerNormal(triangle, 1, VectorAt(r_.normals, DwordAt(indices + 4 * (j + 1))));
+      CornerNormal(triangle, 2, VectorAt(r_.normals, DwordAt(indices + 4 * (j + 2))));
     }
-    if (SameVector(v.normal, normal)) continue;
-    // Another vertex of the ring that already looks exactly like this corner?
-    DWORD found = kNoIndex;
-    DWORD w = v.ringNext;
-    for (size_t steps = 0; steps < r.vertices.size() && w != index; ++steps, w = r.vertices[w].ringNext) {
-      const VertexRecord& o = r.vertices[w];
-      if (o.assigned && SameVector(o.normal, normal) && std::memcmp(o.color, v.color, sizeof(v.color)) == 0 &&
-          o.u == v.u && o.v == v.v) {
-        found = w;
-        break;
-      }
-    }
-    if (found == kNoIndex) {
-      VertexRecord copy = v;
-      copy.normal = normal;
-      copy.assigned = true;
-      found = static_cast<DWORD>(r.vertices.size());
-      VertexRecord& repRecord = r.vertices[copy.representative];
-      copy.ringNext = repRecord.ringNext;
-      repRecord.ringNext = found;
-      r.vertices.push_back(copy);
-    }
-    t.v[slot] = found;
+    face = indices + 4 * size_t{n};
   }
+}
+
+void Vertices::CornerNormal(DWORD* triangle, int corner, const GxVector3& normal) {
+  // The corner's slot: the first whose vertex shares the corner vertex's
+  // representative (a split vertex keeps the representative of the one it came from).
+  const DWORD rep = Representative(triangle[corner]);
+  int slot = 0;
+  while (Representative(triangle[slot]) != rep) ++slot;
+  const DWORD index = triangle[slot];
+  if (!assigned_[index]) {
+    normals_[index] = normal;
+    assigned_[index] = 1;
+    return;
+  }
+  if (SameVector(normals_[index], normal)) return;
+  // Another vertex of the ring that already looks exactly like this corner?
+  DWORD found = kNoIndex;
+  DWORD w = RingNext(index);
+  for (size_t steps = 0; steps < Count() && w != index; ++steps, w = RingNext(w)) {
+    if (assigned_[w] && SameVector(normals_[w], normal) && SameLook(w, index)) {
+      found = w;
+      break;
+    }
+  }
+  if (found == kNoIndex) {
+    found = static_cast<DWORD>(Count());
+    if (r_.ringNext.empty()) {
+      r_.ringNext.resize(Count());
+      for (DWORD v = 0; v < Count(); ++v) r_.ringNext[v] = v;
+    }
+    // Into the ring right after the representative.
+    const DWORD ringRep = Representative(index);
+    r_.ringNext.push_back(r_.ringNext[ringRep]);
+    r_.ringNext[ringRep] = found;
+    splitFrom_.push_back(FileVertex(index));
+    normals_.push_back(normal);
+    assigned_.push_back(1);
+  }
+  triangle[slot] = found;
 }
 
 DWORD ColorValue(const float rgba[4]) {
@@ -94,10 +174,10 @@ DWORD ColorValue(const float rgba[4]) {
   return byte(rgba[3]) << 24 | byte(rgba[0]) << 16 | byte(rgba[1]) << 8 | byte(rgba[2]);
 }
 
-// Copies the FVFData block of one vertex into its place in the target vertex.
-void CopyFvfBlock(const MeshRecords& r, const VertexRecord& v, const VertexLayout& source, const VertexLayout& target,
+// Copies the FVFData block of one file vertex into its place in the target vertex.
+void CopyFvfBlock(const MeshRecords& r, DWORD fileVertex, const VertexLayout& source, const VertexLayout& target,
                   BYTE* out) {
-  const uint8_t* block = r.fvfData.data() + size_t{v.fileIndex} * r.fvfBlockSize;
+  const uint8_t* block = r.fvfData.data() + size_t{fileVertex} * r.fvfBlockSize;
   // The block is the FVFData format's vertex without its 12-byte position.
   auto from = [&](DWORD offset) { return block + offset - 12; };
   const DWORD sourceWeights = source.blendWeightCount, targetWeights = target.blendWeightCount;
@@ -116,25 +196,31 @@ void CopyFvfBlock(const MeshRecords& r, const VertexRecord& v, const VertexLayou
   }
 }
 
-HRESULT WriteVertices(const MeshRecords& r, IGxMesh* mesh) {
+HRESULT WriteVertices(const MeshRecords& r, const Vertices& vertices, IGxMesh* mesh) {
   BYTE* out = nullptr;
   if (HRESULT hr = mesh->LockVertexBuffer(0, &out); FAILED(hr)) return hr;
   const VertexLayout layout = DecodeVertexLayout(r.fvf);
   const VertexLayout source = r.hasFvfData ? DecodeVertexLayout(r.fvfDataFvf) : VertexLayout{};
-  for (const VertexRecord& v : r.vertices) {
-    std::memcpy(out, &v.position, 12);
-    if (r.fvf & D3DFVF_NORMAL) std::memcpy(out + layout.normalOffset, &v.normal, 12);
-    if (r.fvf & D3DFVF_DIFFUSE) {
-      const DWORD color = ColorValue(v.color);
+  const bool normal = (r.fvf & D3DFVF_NORMAL) != 0;
+  const GxVector3 noNormal{0, 0, 0};
+  const bool diffuse = (r.fvf & D3DFVF_DIFFUSE) != 0;
+  // Set 0 is two floats unless FVFData made it another size; never write past it.
+  const DWORD uvSize = layout.texCoordCount > 0 ? std::min<DWORD>(TexCoordSetSize(r.fvf, 0), 8) : 0;
+  const VertexColor noColor;
+  for (DWORD i = 0; i < vertices.Count(); ++i) {
+    const DWORD f = vertices.FileVertex(i);
+    std::memcpy(out, r.positions + 12 * size_t{f}, 12);
+    if (normal) std::memcpy(out + layout.normalOffset, vertices.normals().empty() ? &noNormal : &vertices.normals()[i], 12);
+    if (diffuse) {
+      const DWORD color = ColorValue((r.hasColors ? r.colors[f] : noColor).rgba);
       std::memcpy(out + layout.diffuseOffset, &color, 4);
     }
-    if (layout.texCoordCount > 0) {
-      // Set 0 is two floats unless FVFData made it another size; never write past it.
-      const float uv[2] = {v.u, v.v};
-      const DWORD size = TexCoordSetSize(r.fvf, 0);
-      std::memcpy(out + layout.texCoordOffset[0], uv, size < 8 ? size : 8);
+    if (uvSize != 0) {
+      float uv[2] = {0, 0};
+      if (r.hasTexCoords) std::memcpy(uv, r.texCoords + 8 * size_t{f}, 8);
+      std::memcpy(out + layout.texCoordOffset[0], uv, uvSize);
     }
-    if (r.hasFvfData) CopyFvfBlock(r, v, source, layout, out);
+    if (r.hasFvfData) CopyFvfBlock(r, f, source, layout, out);
     out += layout.vertexSize;
   }
   return mesh->UnlockVertexBuffer();
@@ -149,38 +235,39 @@ HRESULT WriteFaces(const MeshRecords& r, IGxMesh* mesh, bool wide) {
     return hr;
   }
   size_t face = 0;
-  for (const TriangleRecord& t : r.triangles) {
-    if (t.v[0] == kNoIndex) continue;
-    for (int k = 0; k < 3; ++k) {
-      if (wide) {
-        reinterpret_cast<DWORD*>(indices)[face * 3 + k] = t.v[k];
-      } else {
-        reinterpret_cast<WORD*>(indices)[face * 3 + k] = static_cast<WORD>(t.v[k]);
-      }
+  for (size_t t = 0; t < r.TriangleCount(); ++t) {
+    const DWORD* v = &r.triangles[t * 3];
+    if (v[0] == kNoIndex) continue;
+    if (wide) {
+      std::memcpy(indices + face * 12, v, 12);
+    } else {
+      WORD* out = reinterpret_cast<WORD*>(indices) + face * 3;
+      for (int k = 0; k < 3; ++k) out[k] = static_cast<WORD>(v[k]);
     }
-    attributes[face] = t.hasAttribute ? t.attribute : 0;
+    attributes[face] = r.attributes.empty() ? 0 : r.attributes[t];
     ++face;
   }
   mesh->UnlockAttributeBuffer();
   return mesh->UnlockIndexBuffer();
 }
 
-HRESULT MakeAdjacency(const MeshRecords& r, IGxMesh* mesh, DWORD kept, ComPtr<IGxBuffer>* out) {
+HRESULT MakeAdjacency(const MeshRecords& r, const Vertices& vertices, IGxMesh* mesh, DWORD kept, ComPtr<IGxBuffer>* out) {
   ComPtr<IGxBuffer> buffer;
   if (HRESULT hr = GxCreateBuffer(kept * 12, buffer.ReleaseAndGetAddressOf()); FAILED(hr)) return hr;
   DWORD* adjacency = static_cast<DWORD*>(buffer->GetData());
+  const size_t triangles = r.TriangleCount();
   if (r.hasAdjacency) {
-    if (kept == r.triangles.size()) {
+    if (kept == triangles) {
       std::memcpy(adjacency, r.adjacency.data(), size_t{kept} * 12);
     } else {
-      std::vector<DWORD> renumbered(r.triangles.size(), kNoIndex);
+      std::vector<DWORD> renumbered(triangles, kNoIndex);
       DWORD next = 0;
-      for (size_t t = 0; t < r.triangles.size(); ++t) {
-        if (r.triangles[t].v[0] != kNoIndex) renumbered[t] = next++;
+      for (size_t t = 0; t < triangles; ++t) {
+        if (r.triangles[t * 3] != kNoIndex) renumbered[t] = next++;
       }
       DWORD* at = adjacency;
-      for (size_t t = 0; t < r.triangles.size(); ++t) {
-        if (r.triangles[t].v[0] == kNoIndex) continue;
+      for (size_t t = 0; t < triangles; ++t) {
+        if (r.triangles[t * 3] == kNoIndex) continue;
         for (int k = 0; k < 3; ++k) {
           const DWORD n = r.adjacency[t * 3 + k];
           *at++ = n == kNoIndex ? kNoIndex : renumbered[n];
@@ -188,8 +275,8 @@ HRESULT MakeAdjacency(const MeshRecords& r, IGxMesh* mesh, DWORD kept, ComPtr<IG
       }
     }
   } else if (r.hasDuplicates) {
-    std::vector<DWORD> reps(r.vertices.size());
-    for (size_t i = 0; i < reps.size(); ++i) reps[i] = r.vertices[i].representative;
+    std::vector<DWORD> reps(vertices.Count());
+    for (size_t i = 0; i < reps.size(); ++i) reps[i] = vertices.Representative(static_cast<DWORD>(i));
     if (HRESULT hr = mesh->PointRepsToAdjacency(reps.data(), adjacency); FAILED(hr)) return hr;
   } else {
     if (HRESULT hr = mesh->BuildAdjacency(0.0f, adjacency); FAILED(hr)) return hr;
@@ -199,34 +286,42 @@ HRESULT MakeAdjacency(const MeshRecords& r, IGxMesh* mesh, DWORD kept, ComPtr<IG
 }
 
 HRESULT Build(MeshRecords& r, DWORD options, IDirect3DDevice8* device, LoadedMesh* out) {
+  Vertices vertices(r);
   if (r.fvf & D3DFVF_NORMAL) {
-    bool anyNeeds = false;
-    for (const TriangleRecord& t : r.triangles) anyNeeds = anyNeeds || t.needsNormal;
-    if (anyNeeds) ComputeFaceNormals(r);
-    if (!r.corners.index.empty()) AssignCornerNormals(r);
+    if (r.hasNormals) {
+      vertices.AssignCornerNormals();
+    } else {
+      vertices.ComputeFaceNormals();
+    }
   }
-  if (r.triangles.size() > 0xFFFE || r.vertices.size() > 0xFFFE) options |= GX_MESH_32BIT;
+  const size_t triangles = r.TriangleCount();
+  if (triangles > 0xFFFE || vertices.Count() > 0xFFFE) options |= GX_MESH_32BIT;
   DWORD kept = 0;
-  for (TriangleRecord& t : r.triangles) {
-    if (t.v[0] == t.v[1] || t.v[1] == t.v[2] || t.v[0] == t.v[2]) {
-      t.v[0] = t.v[1] = t.v[2] = kNoIndex;
+  for (size_t t = 0; t < triangles; ++t) {
+    DWORD* v = &r.triangles[t * 3];
+    if (v[0] == v[1] || v[1] == v[2] || v[0] == v[2]) {
+      v[0] = v[1] = v[2] = kNoIndex;
     } else {
       ++kept;
     }
   }
-  if (kept == 0 || r.vertices.empty()) return GXERR_EMPTY_MESH;
-  if (r.vertices.size() >= 0xFFFFFFFFu) return E_OUTOFMEMORY;
+  if (kept == 0 || vertices.Count() == 0) return GXERR_EMPTY_MESH;
+  if (vertices.Count() >= 0xFFFFFFFFu) return E_OUTOFMEMORY;
   LoadedMesh result;
-  if (HRESULT hr = GxCreateMeshFVF(kept, static_cast<DWORD>(r.vertices.size()), options, r.fvf, device,
+  if (HRESULT hr = GxCreateMeshFVF(kept, static_cast<DWORD>(vertices.Count()), options, r.fvf, device,
                                    result.mesh.ReleaseAndGetAddressOf());
       FAILED(hr)) {
     return hr;
   }
-  if (HRESULT hr = WriteVertices(r, result.mesh.Get()); FAILED(hr)) return hr;
+  if (HRESULT hr = WriteVertices(r, vertices, result.mesh.Get()); FAILED(hr)) return hr;
+  vertices.ReleaseNormals();
   if (HRESULT hr = WriteFaces(r, result.mesh.Get(), (result.mesh->GetCreationOptions() & GX_MESH_32BIT) != 0); FAILED(hr)) {
     return hr;
   }
-  if (HRESULT hr = MakeAdjacency(r, result.mesh.Get(), kept, &result.adjacency); FAILED(hr)) return hr;
+  // What only the buffers needed goes before the adjacency's working memory is taken.
+  std::vector<DWORD>().swap(r.attributes);
+  if (!r.hasAdjacency) std::vector<DWORD>().swap(r.triangles);
+  if (HRESULT hr = MakeAdjacency(r, vertices, result.mesh.Get(), kept, &result.adjacency); FAILED(hr)) return hr;
   if (!r.materials.empty()) {
     if (HRESULT hr = MaterialsFromRecords(r.materials, &result.materials); FAILED(hr)) return hr;
     result.materialCount = static_cast<DWORD>(r.materials.size());

@@ -97,11 +97,11 @@ bool TypeIs(IDirectXFileData* object, const GUID& id) {
   return SUCCEEDED(object->GetType(&type)) && type != nullptr && IsEqualGUID(*type, id);
 }
 
-// The faces of the Mesh: where each starts in the data and how many indices it has.
-struct FaceList {
-  std::vector<DWORD> start;  // offset of the first index
-  std::vector<DWORD> count;
-};
+DWORD DwordAt(const uint8_t* at) {
+  DWORD v;
+  std::memcpy(&v, at, 4);
+  return v;
+}
 
 class MeshReader {
  public:
@@ -122,19 +122,13 @@ class MeshReader {
   HRESULT VertexFormat();
 
   MeshRecords& r_;
-  DWORD fileVertices_ = 0;
-  FaceList faces_;
-  std::vector<DWORD> firstTriangle_;  // per face
-  const uint8_t* faceData_ = nullptr;
+  // The Mesh's faces, checked when read: each a count of at least 3, then its indices.
+  const uint8_t* faces_ = nullptr;
+  DWORD faceCount_ = 0;
 };
 
-DWORD IndexAt(const uint8_t* base, DWORD offset, DWORD i) {
-  DWORD v;
-  std::memcpy(&v, base + offset + 4 * i, 4);
-  return v;
-}
-
 HRESULT MeshReader::Read(IDirectXFileData* mesh) {
+  r_.held.push_back(ComPtr<IDirectXFileData>::Share(mesh));
   DataReader data(nullptr, 0);
   if (HRESULT hr = DataOf(mesh, &data); FAILED(hr)) return hr;
   if (HRESULT hr = Geometry(data); hr != S_OK) return hr;
@@ -158,12 +152,6 @@ HRESULT MeshReader::Read(IDirectXFileData* mesh) {
     }
     if (FAILED(hr)) return hr;
   }
-  if (!r_.hasNormals) {
-    for (TriangleRecord& t : r_.triangles) {
-      t.needsNormal = true;
-      t.smoothing = 1;
-    }
-  }
   return VertexFormat();
 }
 
@@ -177,43 +165,41 @@ HRESULT MeshReader::Geometry(DataReader& data) {
   data.Dword(&nFaces);
   if (nVertices == 0 || nFaces == 0) return GXERR_EMPTY_MESH;
   if (!data.Has(uint64_t{nFaces} * 4)) return E_FAIL;
-  fileVertices_ = nVertices;
-  faceData_ = data.Here() - data.Offset();
-  faces_.start.reserve(nFaces);
-  faces_.count.reserve(nFaces);
+  const uint8_t* faces = data.Here();
   uint64_t triangles = 0;
   for (DWORD f = 0; f < nFaces; ++f) {
     DWORD n = 0;
     if (!data.Dword(&n) || n < 3) return E_FAIL;
-    faces_.start.push_back(data.Offset());
-    faces_.count.push_back(n);
     if (!data.Skip(uint64_t{n} * 4)) return E_FAIL;
     triangles += n - 2;
   }
   if (!data.AtEnd()) return E_FAIL;
+  r_.fileVertices = nVertices;
+  r_.positions = vertexData;
+  faces_ = faces;
+  faceCount_ = nFaces;
 
-  // Each record is made once, in place (these arrays are the bulk of a load's memory traffic).
-  r_.vertices.reserve(nVertices);
-  for (DWORD i = 0; i < nVertices; ++i) {
-    VertexRecord& v = r_.vertices.emplace_back();
-    std::memcpy(&v.position, vertexData + 12 * i, 12);
-    v.representative = v.ringNext = v.fileIndex = i;
-  }
-  r_.triangles.reserve(static_cast<size_t>(triangles));
-  firstTriangle_.resize(nFaces);
-  size_t t = 0;
+  // Fan triangulation, straight from the faces.
+  r_.triangles.resize(static_cast<size_t>(triangles) * 3);
+  DWORD* out = r_.triangles.data();
+  const uint8_t* face = faces;
   for (DWORD f = 0; f < nFaces; ++f) {
-    firstTriangle_[f] = static_cast<DWORD>(t);
-    const DWORD i0 = IndexAt(faceData_, faces_.start[f], 0);
-    for (DWORD k = 1; k + 1 < faces_.count[f]; ++k, ++t) {
-      TriangleRecord& tri = r_.triangles.emplace_back();
-      tri.v[0] = i0;
-      tri.v[1] = IndexAt(faceData_, faces_.start[f], k);
-      tri.v[2] = IndexAt(faceData_, faces_.start[f], k + 1);
-      for (DWORD c : tri.v) {
-        if (c >= nVertices) return E_FAIL;
-      }
+    const DWORD n = DwordAt(face);
+    const uint8_t* indices = face + 4;
+    const DWORD i0 = DwordAt(indices);
+    if (i0 >= nVertices) return E_FAIL;
+    DWORD previous = DwordAt(indices + 4);
+    if (previous >= nVertices) return E_FAIL;
+    for (DWORD k = 2; k < n; ++k) {
+      const DWORD next = DwordAt(indices + 4 * k);
+      if (next >= nVertices) return E_FAIL;
+      out[0] = i0;
+      out[1] = previous;
+      out[2] = next;
+      out += 3;
+      previous = next;
     }
+    face = indices + 4 * size_t{n};
   }
   return S_OK;
 }
@@ -222,11 +208,9 @@ HRESULT MeshReader::TextureCoords(IDirectXFileData* child) {
   DataReader data(nullptr, 0);
   if (HRESULT hr = DataOf(child, &data); FAILED(hr)) return hr;
   DWORD n = 0;
-  if (!data.Dword(&n) || n != fileVertices_ || !data.Has(uint64_t{n} * 8)) return E_FAIL;
-  for (DWORD i = 0; i < n; ++i) {
-    data.Float(&r_.vertices[i].u);
-    data.Float(&r_.vertices[i].v);
-  }
+  if (!data.Dword(&n) || n != r_.fileVertices || !data.Has(uint64_t{n} * 8)) return E_FAIL;
+  r_.held.push_back(ComPtr<IDirectXFileData>::Share(child));
+  r_.texCoords = data.Here();
   r_.hasTexCoords = true;
   return S_OK;
 }
@@ -242,13 +226,15 @@ HRESULT MeshReader::VertexColors(IDirectXFileData* child) {
   if (HRESULT hr = DataOf(child, &data); FAILED(hr)) return hr;
   DWORD n = 0;
   if (!data.Dword(&n) || !data.Has(uint64_t{n} * 20)) return E_FAIL;
+  // Vertices without an entry keep the default colour, also under a later block.
+  if (r_.colors.empty()) r_.colors.resize(r_.fileVertices);
   for (DWORD i = 0; i < n; ++i) {
     DWORD index = 0;
     float rgba[4];
     data.Dword(&index);
     for (float& c : rgba) data.Float(&c);
-    if (index >= fileVertices_) return E_FAIL;
-    for (int c = 0; c < 4; ++c) r_.vertices[index].color[c] = Quantized(rgba[c]);
+    if (index >= r_.fileVertices) return E_FAIL;
+    for (int c = 0; c < 4; ++c) r_.colors[index].rgba[c] = Quantized(rgba[c]);
   }
   r_.hasColors = true;
   return S_OK;
@@ -259,30 +245,27 @@ HRESULT MeshReader::Normals(IDirectXFileData* child) {
   if (HRESULT hr = DataOf(child, &data); FAILED(hr)) return hr;
   DWORD nNormals = 0;
   if (!data.Dword(&nNormals) || !data.Has(uint64_t{nNormals} * 12)) return E_FAIL;
-  CornerNormals corners;
-  corners.normals.resize(nNormals);
-  for (GxVector3& n : corners.normals) data.Vector(&n);
+  const uint8_t* normals = data.Here();
+  data.Skip(uint64_t{nNormals} * 12);
   DWORD nFaceNormals = 0;
-  if (!data.Dword(&nFaceNormals) || nFaceNormals != faces_.count.size()) return E_FAIL;
-  corners.index.resize(r_.triangles.size() * 3);
+  if (!data.Dword(&nFaceNormals) || nFaceNormals != faceCount_) return E_FAIL;
+  const uint8_t* normalFaces = data.Here();
+  // Face by face beside the Mesh's faces: as many indices, each a normal.
+  const uint8_t* face = faces_;
   for (DWORD f = 0; f < nFaceNormals; ++f) {
+    const DWORD meshCount = DwordAt(face);
+    face += 4 + 4 * size_t{meshCount};
     DWORD n = 0;
-    if (!data.Dword(&n) || n < 3 || n != faces_.count[f] || !data.Has(uint64_t{n} * 4)) return E_FAIL;
+    if (!data.Dword(&n) || n < 3 || n != meshCount || !data.Has(uint64_t{n} * 4)) return E_FAIL;
     const uint8_t* indices = data.Here();
     data.Skip(uint64_t{n} * 4);
     for (DWORD k = 0; k < n; ++k) {
-      if (IndexAt(indices, 0, k) >= nNormals) return E_FAIL;
-    }
-    // The same fan as the face's triangles: triangle j has fan indices 0, j+1, j+2.
-    const DWORD first = IndexAt(indices, 0, 0);
-    for (DWORD j = 0; j + 2 < n; ++j) {
-      DWORD* corner = &corners.index[size_t{firstTriangle_[f] + j} * 3];
-      corner[0] = first;
-      corner[1] = IndexAt(indices, 0, j + 1);
-      corner[2] = IndexAt(indices, 0, j + 2);
+      if (DwordAt(indices + 4 * k) >= nNormals) return E_FAIL;
     }
   }
-  r_.corners = std::move(corners);
+  r_.held.push_back(ComPtr<IDirectXFileData>::Share(child));
+  r_.normals = normals;
+  r_.normalFaces = normalFaces;
   r_.hasNormals = true;
   return S_OK;
 }
@@ -292,23 +275,26 @@ HRESULT MeshReader::Duplicates(IDirectXFileData* child) {
   if (HRESULT hr = DataOf(child, &data); FAILED(hr)) return hr;
   DWORD nIndices = 0, nOriginal = 0;
   if (!data.Dword(&nIndices) || !data.Dword(&nOriginal)) return E_FAIL;
-  if (nIndices != fileVertices_ || nOriginal > nIndices) return D3DERR_INVALIDCALL;
+  if (nIndices != r_.fileVertices || nOriginal > nIndices) return D3DERR_INVALIDCALL;
   if (!data.Has(uint64_t{nIndices} * 4)) return E_FAIL;
   // A second block replaces the first: start again from single-vertex rings.
-  for (DWORD i = 0; i < nIndices; ++i) r_.vertices[i].representative = r_.vertices[i].ringNext = i;
+  std::vector<DWORD>& reps = r_.representatives;
+  std::vector<DWORD>& ring = r_.ringNext;
+  reps.resize(nIndices);
+  ring.resize(nIndices);
+  for (DWORD i = 0; i < nIndices; ++i) reps[i] = ring[i] = i;
   for (DWORD i = 0; i < nIndices; ++i) {
     DWORD rep = 0;
     data.Dword(&rep);
-    if (rep >= fileVertices_) return E_FAIL;
-    r_.vertices[i].representative = rep;
+    if (rep >= r_.fileVertices) return E_FAIL;
+    reps[i] = rep;
     if (rep != i) {
-      r_.vertices[i].ringNext = r_.vertices[rep].ringNext;
-      r_.vertices[rep].ringNext = i;
+      ring[i] = ring[rep];
+      ring[rep] = i;
     }
   }
   for (DWORD i = 0; i < nIndices; ++i) {
-    const DWORD rep = r_.vertices[i].representative;
-    if (r_.vertices[rep].representative != rep) return D3DERR_INVALIDCALL;
+    if (reps[reps[i]] != reps[i]) return D3DERR_INVALIDCALL;
   }
   r_.hasDuplicates = true;
   return S_OK;
@@ -319,13 +305,14 @@ HRESULT MeshReader::Adjacency(IDirectXFileData* child) {
   if (HRESULT hr = DataOf(child, &data); FAILED(hr)) return hr;
   DWORD n = 0;
   if (!data.Dword(&n)) return E_FAIL;
-  if (uint64_t{n} != uint64_t{r_.triangles.size()} * 3) return D3DERR_INVALIDCALL;
+  const size_t triangles = r_.TriangleCount();
+  if (uint64_t{n} != uint64_t{triangles} * 3) return D3DERR_INVALIDCALL;
   if (!data.Has(uint64_t{n} * 4)) return E_FAIL;
   std::vector<DWORD> adjacency(n);
   for (DWORD& a : adjacency) {
     data.Dword(&a);
     // A neighbour that does not exist would be read out of bounds when faces are renumbered.
-    if (a != kNoIndex && a >= r_.triangles.size()) return E_FAIL;
+    if (a != kNoIndex && a >= triangles) return E_FAIL;
   }
   r_.adjacency = std::move(adjacency);
   r_.hasAdjacency = true;
@@ -367,14 +354,18 @@ HRESULT MeshReader::MaterialList(IDirectXFileData* child) {
   DWORD nMaterials = 0, nFaceIndexes = 0;
   if (!data.Dword(&nMaterials) || !data.Dword(&nFaceIndexes) || !data.Has(uint64_t{nFaceIndexes} * 4)) return E_FAIL;
   if (nMaterials == 0) return S_OK;
-  const DWORD nFaces = static_cast<DWORD>(faces_.count.size());
-  std::vector<DWORD> materialOfTriangle(r_.triangles.size(), 0);
+  // Every triangle of a face takes the face's material; faces past the list take 0.
+  std::vector<DWORD> materialOfTriangle(r_.TriangleCount(), 0);
+  const uint8_t* face = faces_;
+  size_t triangle = 0;
   for (DWORD f = 0; f < nFaceIndexes; ++f) {
     DWORD material = 0;
     data.Dword(&material);
     if (material >= nMaterials) return E_FAIL;
-    if (f >= nFaces) continue;
-    for (DWORD j = 0; j + 2 < faces_.count[f]; ++j) materialOfTriangle[firstTriangle_[f] + j] = material;
+    if (f >= faceCount_) continue;
+    const DWORD n = DwordAt(face);
+    face += 4 + 4 * size_t{n};
+    for (DWORD j = 0; j + 2 < n; ++j) materialOfTriangle[triangle++] = material;
   }
   std::vector<MaterialRecord> materials;
   ComPtr<IDirectXFileData> object;
@@ -388,10 +379,7 @@ HRESULT MeshReader::MaterialList(IDirectXFileData* child) {
     materials.push_back(std::move(record));
   }
   if (materials.size() != nMaterials) return E_FAIL;
-  for (size_t t = 0; t < r_.triangles.size(); ++t) {
-    r_.triangles[t].material = r_.triangles[t].attribute = materialOfTriangle[t];
-    r_.triangles[t].hasAttribute = true;
-  }
+  r_.attributes = std::move(materialOfTriangle);
   r_.materials = std::move(materials);
   return S_OK;
 }
@@ -404,7 +392,7 @@ HRESULT MeshReader::FvfData(IDirectXFileData* child) {
   // A format without a position still places its vertices by the Mesh's positions.
   if ((fvf & D3DFVF_POSITION_MASK) == 0) fvf |= D3DFVF_XYZ;
   const VertexLayout layout = DecodeVertexLayout(fvf);
-  const DWORD blockSize = static_cast<DWORD>(uint64_t{nDWords} * 4 / fileVertices_);
+  const DWORD blockSize = static_cast<DWORD>(uint64_t{nDWords} * 4 / r_.fileVertices);
   // Each vertex's block holds the format's elements after the position.
   if (layout.vertexSize < 12 || blockSize < layout.vertexSize - 12) return E_FAIL;
   r_.fvfData.assign(data.Here(), data.Here() + uint64_t{nDWords} * 4);

@@ -7,44 +7,18 @@
 
 #include "com_ptr.h"
 #include "d3d8.h"
+#include "dxfile.h"
 #include "gfx/math/gx_math_types.h"
 #include "gfx/mesh/gx_mesh.h"
 #include "gfx/mesh/gx_xfile_mesh.h"
-
-struct IDirectXFileData;
 
 namespace xfile_mesh {
 
 constexpr DWORD kNoIndex = 0xFFFFFFFFu;
 
-struct VertexRecord {
-  GxVector3 position{0, 0, 0};
-  float color[4] = {1, 1, 1, 0};  // r, g, b, a
-  float u = 0, v = 0;
-  GxVector3 normal{0, 0, 0};
-  DWORD representative = 0;  // first vertex of its duplicate ring
-  DWORD ringNext = 0;        // next vertex of the ring
-  bool assigned = false;     // has received a corner normal
-  uint16_t smoothing = 0;
-  uint16_t normalUses = 0;
-  DWORD fileIndex = 0;  // the vertex of the file it comes from (its FVFData block)
-};
-
-struct TriangleRecord {
-  DWORD v[3] = {kNoIndex, kNoIndex, kNoIndex};
-  bool hasAttribute = false;
-  bool needsNormal = false;
-  DWORD material = 0;
-  DWORD attribute = 0;
-  uint16_t smoothing = 0;
-};
-
-// The normals MeshNormals gives the corners: per triangle corner an index
-// into the file's normals (kept compact: a record per corner would be three
-// times the size of the triangles themselves).
-struct CornerNormals {
-  std::vector<GxVector3> normals;
-  std::vector<DWORD> index;  // three per triangle, corner by corner
+// A vertex colour, r, g, b, a (quantised to bytes as they are read).
+struct VertexColor {
+  float rgba[4] = {1, 1, 1, 0};
 };
 
 struct MaterialRecord {
@@ -53,10 +27,26 @@ struct MaterialRecord {
   std::string texture;
 };
 
+// What one Mesh object and its children give. The bulk (positions, texture
+// coordinates, normals and the faces of the normals) is read where the
+// parser laid it out, not copied: `held` keeps those objects, and so their
+// data, alive until the mesh is built. Per-vertex arrays are indexed by the
+// file's vertices; vertices that corner normals split off are added only
+// when the mesh is built.
 struct MeshRecords {
-  std::vector<VertexRecord> vertices;
-  std::vector<TriangleRecord> triangles;
-  CornerNormals corners;
+  std::vector<ComPtr<IDirectXFileData>> held;
+  DWORD fileVertices = 0;
+  const uint8_t* positions = nullptr;  // three floats per vertex
+  const uint8_t* texCoords = nullptr;  // u, v per vertex, with hasTexCoords
+  std::vector<VertexColor> colors;     // with hasColors
+  std::vector<DWORD> representatives;  // with hasDuplicates: first vertex of each vertex's duplicate ring
+  std::vector<DWORD> ringNext;         // with hasDuplicates: next vertex of the ring
+  std::vector<DWORD> triangles;        // three vertex indices per triangle, fan order; kNoIndex once removed
+  std::vector<DWORD> attributes;       // per triangle, with a material list
+  // MeshNormals: the normals, then one face of normal indices per face of the
+  // Mesh, each as long as its Mesh face (checked when read).
+  const uint8_t* normals = nullptr;
+  const uint8_t* normalFaces = nullptr;
   bool hasTexCoords = false;
   bool hasColors = false;
   bool hasNormals = false;
@@ -69,6 +59,8 @@ struct MeshRecords {
   std::vector<uint8_t> fvfData;
   DWORD fvfBlockSize = 0;
   DWORD fvf = 0;  // the mesh's vertex format, worked out at the end of reading
+
+  size_t TriangleCount() const { return triangles.size() / 3; }
 };
 
 // A loaded mesh with what belongs to it.

@@ -73,6 +73,7 @@ class Parser {
   HRESULT Struct(const Template& t, DataNode& node, bool recordOffsets);
   HRESULT MemberValues(const Member& m, uint64_t count, DataNode& node);
   HRESULT FlatValues(const Prim* prims, size_t primCount, uint32_t bytes, uint64_t count, DataNode& node);
+  uint64_t IntegerRecordsFromList(const Template& t, uint64_t count, DataNode& node);
   HRESULT Value(Prim p, uint8_t* out);
 
   HRESULT NextInteger(int64_t* value);
@@ -381,6 +382,42 @@ HRESULT Parser::FlatValues(const Prim* prims, size_t primCount, uint32_t bytes, 
   return DXFILE_OK;
 }
 
+// Values one record of integers takes at `p`, at most `left`; UINT64_MAX
+// when the record does not fit.
+uint64_t IntegerRecordValues(const Template& t, const uint8_t* p, uint64_t left) {
+  uint32_t counts[kMaxCountSlots];
+  uint64_t values = 0;
+  for (const Member& m : t.members) {
+    uint64_t n = 1;
+    for (const Dimension& d : m.dims) n = SaturatingMul(n, d.fromMember ? counts[d.value] : d.value);
+    if (n > left - values) return UINT64_MAX;
+    // Count members are single values (arrays never give a count).
+    if (m.countSlot >= 0) std::memcpy(&counts[m.countSlot], p + 4 * values, 4);
+    values += n;
+  }
+  return values;
+}
+
+// The common case of binary files for records such as faces (a count, then
+// that many indices): the records that lie whole in the current integer
+// list are appended straight from it, since their laid-out bytes are the
+// list's bytes. Returns how many records it took, at most `count`.
+uint64_t Parser::IntegerRecordsFromList(const Template& t, uint64_t count, DataNode& node) {
+  if (!t.integerRecord || listKind_ != Tok::IntegerList || listLeft_ == 0) return 0;
+  uint64_t used = 0, taken = 0;
+  while (taken < count) {
+    const uint64_t values = IntegerRecordValues(t, list_ + 4 * used, listLeft_ - used);
+    if (values == UINT64_MAX) break;
+    used += values;
+    ++taken;
+  }
+  const size_t size = static_cast<size_t>(used) * 4;
+  node.data.insert(node.data.end(), list_, list_ + size);
+  list_ += size;
+  listLeft_ -= static_cast<uint32_t>(used);
+  return taken;
+}
+
 HRESULT Parser::MemberValues(const Member& m, uint64_t count, DataNode& node) {
   if (m.prim != Prim::None && m.prim != Prim::String) {
     return FlatValues(&m.prim, 1, static_cast<uint32_t>(PrimSize(m.prim)), count, node);
@@ -388,8 +425,12 @@ HRESULT Parser::MemberValues(const Member& m, uint64_t count, DataNode& node) {
   if (m.prim == Prim::None) {
     const Template& inner = doc_.templates.At(m.type);
     if (inner.flat) return FlatValues(inner.flatPrims.data(), inner.flatPrims.size(), inner.flatBytes, count, node);
-    for (uint64_t i = 0; i < count; ++i) {
+    for (uint64_t i = 0; i < count;) {
+      i += IntegerRecordsFromList(inner, count - i, node);
+      if (i == count) break;
+      // A record that is not whole in one integer list: value by value.
       if (HRESULT hr = Struct(inner, node, false); FAILED(hr)) return hr;
+      ++i;
     }
     return DXFILE_OK;
   }

@@ -1,8 +1,13 @@
 #include "templates.h"
 
+#include <algorithm>
+
 namespace xfile {
 
 void DetermineFlatLayout(Template& t, const TemplateRegistry& registry) {
+  t.integerRecord = !t.members.empty() && std::all_of(t.members.begin(), t.members.end(), [](const Member& m) {
+    return m.prim == Prim::Dword || m.prim == Prim::Sdword;
+  });
   constexpr size_t kMaxFlatValues = 256;
   std::vector<Prim> prims;
   for (const Member& m : t.members) {

@@ -60,9 +60,13 @@ struct Template {
   bool flat = false;
   std::vector<Prim> flatPrims;
   uint32_t flatBytes = 0;
+  // When every member is a 4-byte integer or an array of them: an instance
+  // is laid out as its values in file order, 4 bytes each, as a binary
+  // integer list holds them.
+  bool integerRecord = false;
 };
 
-// Works out `flat`, `flatPrims` and `flatBytes` of a template whose members are set.
+// Works out `flat`, `flatPrims`, `flatBytes` and `integerRecord` of a template whose members are set.
 void DetermineFlatLayout(Template& t, const class TemplateRegistry& registry);
 
 // Limits that keep registered templates cheap to walk.

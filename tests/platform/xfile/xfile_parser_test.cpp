@@ -188,6 +188,76 @@ Pair { 1;2;3;;4;5;6;; }
             DXFILEERR_NOTEMPLATE);
 }
 
+// Binary files may cut the integers of a face array into lists anywhere, or
+// give some as single integers: every cut gives the data the text gives.
+TEST(XFileParser, BinaryFaceIntegersCutIntoListsAnywhere) {
+  ComPtr<IDirectXFile> parser = CreateParser();
+  ASSERT_EQ(Register(parser.Get(), kTemplates), DXFILE_OK);
+  // Three faces: a quad, a triangle and a face of no indices.
+  const std::vector<uint32_t> faces = {3, 4, 0, 1, 2, 3, 3, 0, 2, 3, 0};
+  const std::string text = "xof 0302txt 0032 Mesh { 4; 0;0;0;, 1;0;0;, 1;1;0;, 0;1;0;; 3; 4; 0,1,2,3;, 3; 0,2,3;, 0;;; }";
+  auto open = [&](const std::vector<uint8_t>& file, std::vector<uint8_t>* data) {
+    ComPtr<IDirectXFileEnumObject> objects;
+    if (HRESULT hr = OpenMemory(parser.Get(), file, &objects); FAILED(hr)) return hr;
+    ComPtr<IDirectXFileData> mesh;
+    EXPECT_EQ(objects->GetNextDataObject(mesh.ReleaseAndGetAddressOf()), DXFILE_OK);
+    DWORD size = 0;
+    void* bytes = nullptr;
+    EXPECT_EQ(mesh->GetData(nullptr, &size, &bytes), DXFILE_OK);
+    data->assign(static_cast<uint8_t*>(bytes), static_cast<uint8_t*>(bytes) + size);
+    return DXFILE_OK;
+  };
+  // The mesh in binary with the face integers given as `pieces`; a piece of
+  // one integer is a single integer token when `single` is set.
+  auto binary = [](const std::vector<std::vector<uint32_t>>& pieces, bool single) {
+    BinaryWriter w(false);
+    w.Name("Mesh");
+    w.Token(10);
+    w.IntegerList({4});
+    w.FloatList({0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 1, 0});
+    for (const auto& piece : pieces) {
+      if (piece.size() == 1 && single) {
+        w.Integer(piece[0]);
+      } else {
+        w.IntegerList(piece);
+      }
+    }
+    w.Token(11);
+    const std::string header = "xof 0302bin 0032";
+    std::vector<uint8_t> file(header.begin(), header.end());
+    file.insert(file.end(), w.bytes().begin(), w.bytes().end());
+    return file;
+  };
+  std::vector<uint8_t> expected;
+  ASSERT_EQ(open(std::vector<uint8_t>(text.begin(), text.end()), &expected), DXFILE_OK);
+  ASSERT_EQ(expected.size(), 4u + 48 + 4 + 20 + 16 + 4);
+
+  // Bit i of `cuts` ends a piece after integer i.
+  for (uint32_t cuts = 0; cuts < (1u << (faces.size() - 1)); ++cuts) {
+    std::vector<std::vector<uint32_t>> pieces(1);
+    for (size_t i = 0; i < faces.size(); ++i) {
+      pieces.back().push_back(faces[i]);
+      if (i + 1 < faces.size() && (cuts >> i & 1)) pieces.emplace_back();
+    }
+    for (bool single : {false, true}) {
+      std::vector<uint8_t> data;
+      ASSERT_EQ(open(binary(pieces, single), &data), DXFILE_OK) << "cuts " << cuts << " single " << single;
+      EXPECT_EQ(data, expected) << "cuts " << cuts << " single " << single;
+    }
+  }
+
+  // A list that holds more than the faces, or a face that claims more indices than there are, is refused.
+  std::vector<uint32_t> longer = faces;
+  longer.push_back(0);  // would read as a fourth face of no indices
+  std::vector<uint8_t> data;
+  EXPECT_EQ(open(binary({longer}, false), &data), DXFILEERR_PARSEERROR);
+  std::vector<uint32_t> claims = faces;
+  claims[6] = 40;
+  EXPECT_TRUE(FAILED(open(binary({claims}, false), &data)));
+  claims[6] = 0xFFFFFFFF;
+  EXPECT_TRUE(FAILED(open(binary({claims}, false), &data)));
+}
+
 TEST(XFileParser, NumbersIgnoreTheProcessLocale) {
   const char* saved = std::setlocale(LC_NUMERIC, nullptr);
   const std::string restore = saved ? saved : "C";
