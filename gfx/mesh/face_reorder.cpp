@@ -35,7 +35,7 @@ struct QueueMemory {
 
 }  // namespace
 
-void StripOrder(const FaceNodes& nodes, const std::vector<FaceRange>& ranges, DWORD* order, DWORD* placed) {
+void StripOrder(const FaceNodes& nodes, const std::vector<FaceRange>& ranges, PlacedFaces& placed) {
   QueueMemory memory(nodes, ranges);
   for (const FaceRange& range : ranges) {
     FaceDegreeQueue queue = memory.QueueFor(nodes, range);
@@ -43,8 +43,7 @@ void StripOrder(const FaceNodes& nodes, const std::vector<FaceRange>& ranges, DW
     for (DWORD f = queue.NextStart(); f != kNone; f = queue.NextStart()) {
       while (f != kNone) {
         queue.Visit(f);
-        std::copy_n(nodes[f].vertex, 3, &placed[size_t{range.first + numbered} * 3]);
-        order[range.first + numbered++] = f;
+        placed.Place(range.first + numbered++, f, nodes[f]);
         // The unvisited neighbour with the fewest neighbours of its own left.
         DWORD best = kNone, bestDegree = 0, bestInner = 0;
         for (DWORD k = 0; k < 3; ++k) {
@@ -104,7 +103,7 @@ void Prefetch(const FaceNodes& nodes, DWORD face) {
 
 template <typename Stamp>
 void WalkForVertexCache(const FaceNodes& nodes, DWORD vertexCount, const std::vector<FaceRange>& ranges,
-                        DWORD cacheSize, DWORD magic, DWORD* order, DWORD* placed) {
+                        DWORD cacheSize, DWORD magic, PlacedFaces& placed) {
   const DWORD N = cacheSize == 0 ? 12 : cacheSize;
   const long long threshold = static_cast<long long>(N) - magic;
   VertexFifo<Stamp> fifo(N, vertexCount);
@@ -151,8 +150,7 @@ void WalkForVertexCache(const FaceNodes& nodes, DWORD vertexCount, const std::ve
       Prefetch(nodes, across(f, (entry + 2) % 3));
       Prefetch(nodes, across(f, (entry + 1) % 3));
       queue.Visit(f);
-      std::copy_n(nodes[f].vertex, 3, &placed[size_t{range.first + numbered} * 3]);
-      order[range.first + numbered++] = f;
+      placed.Place(range.first + numbered++, f, nodes[f]);
 #pragma GCC unroll 3
       for (DWORD k = 0; k < 3; ++k) misses += fifo.Miss(nodes[f].vertex[k]);
       const DWORD forward = across(f, (entry + 2) % 3);
@@ -186,13 +184,13 @@ void WalkForVertexCache(const FaceNodes& nodes, DWORD vertexCount, const std::ve
 }  // namespace
 
 void VertexCacheOrder(const FaceNodes& nodes, DWORD vertexCount, const std::vector<FaceRange>& ranges,
-                      DWORD cacheSize, DWORD magic, DWORD* order, DWORD* placed) {
+                      DWORD cacheSize, DWORD magic, PlacedFaces& placed) {
   // The clock counts at most three misses a face and one clear a range:
   // 32-bit stamps halve the memory the lookups hit wherever that fits.
   const unsigned long long ticks =
       3ull * nodes.count + (ranges.size() + 2ull) * (cacheSize == 0 ? 12 : cacheSize);
   if (ticks < 0xFFFFFFFFull)
-    WalkForVertexCache<DWORD>(nodes, vertexCount, ranges, cacheSize, magic, order, placed);
+    WalkForVertexCache<DWORD>(nodes, vertexCount, ranges, cacheSize, magic, placed);
   else
-    WalkForVertexCache<unsigned long long>(nodes, vertexCount, ranges, cacheSize, magic, order, placed);
+    WalkForVertexCache<unsigned long long>(nodes, vertexCount, ranges, cacheSize, magic, placed);
 }

@@ -1,5 +1,6 @@
 // Optimize and OptimizeInPlace: the mesh's buffers go through the optimizer's
 // core (optimize_core.h) and the result is written back.
+#include <algorithm>
 #include <cstring>
 #include <new>
 #include <vector>
@@ -19,35 +20,59 @@ struct Unlocker {
   }
 };
 
-// Moves element remap[i] to position i for i < newCount, in place, following
-// cycles with one byte per element; elements no one asks for end up beyond newCount.
-void PermuteInPlace(BYTE* data, size_t elementSize, size_t count, const std::vector<DWORD>& remap, size_t newCount) {
-  // A full permutation: the wanted elements first, then the rest in order.
-  std::vector<DWORD> from(count);
-  std::vector<BYTE> taken(count, 0);
-  for (size_t i = 0; i < newCount; ++i) {
-    from[i] = remap[i];
-    taken[remap[i]] = 1;
-  }
-  size_t next = newCount;
-  for (size_t v = 0; v < count; ++v)
-    if (!taken[v]) from[next++] = static_cast<DWORD>(v);
+// Puts element from[i] at position i for every i, in place, following the
+// cycles of the permutation with one byte per element to mark finished
+// positions. `copy(to, from)` moves one element's bytes.
+template <typename Copy>
+void FollowCycles(BYTE* data, size_t elementSize, const DWORD* from, size_t count, Copy copy) {
   std::vector<BYTE> done(count, 0);
   std::vector<BYTE> held(elementSize);
   for (size_t start = 0; start < count; ++start) {
     if (done[start] || from[start] == start) continue;
-    std::memcpy(held.data(), data + start * elementSize, elementSize);
+    copy(held.data(), data + start * elementSize);
     size_t at = start;
     for (;;) {
       done[at] = 1;
       const size_t source = from[at];
       if (source == start) {
-        std::memcpy(data + at * elementSize, held.data(), elementSize);
+        copy(data + at * elementSize, held.data());
         break;
       }
-      std::memcpy(data + at * elementSize, data + source * elementSize, elementSize);
+      copy(data + at * elementSize, data + source * elementSize);
       at = source;
     }
+  }
+}
+
+// Moves element remap[i] to position i for i < newCount, in place; elements
+// no one asks for end up beyond newCount.
+void PermuteInPlace(BYTE* data, size_t elementSize, size_t count, const std::vector<DWORD>& remap, size_t newCount) {
+  // A full permutation: the wanted elements first, then the rest in order.
+  // When every element is wanted the remap is one already.
+  std::vector<DWORD> completed;
+  const DWORD* from = remap.data();
+  if (newCount < count) {
+    completed.resize(count);
+    std::vector<BYTE> taken(count, 0);
+    for (size_t i = 0; i < newCount; ++i) {
+      completed[i] = remap[i];
+      taken[remap[i]] = 1;
+    }
+    size_t next = newCount;
+    for (size_t v = 0; v < count; ++v)
+      if (!taken[v]) completed[next++] = static_cast<DWORD>(v);
+    from = completed.data();
+  }
+  if (elementSize % 4 == 0) {
+    // Vertices are whole 32-bit words (every FVF component is): a short word
+    // loop instead of a call to memcpy per vertex.
+    const size_t words = elementSize / 4;
+    FollowCycles(data, elementSize, from, count, [words](BYTE* to, const BYTE* source) {
+      for (size_t w = 0; w < words; ++w) std::memcpy(to + w * 4, source + w * 4, 4);
+    });
+  } else {
+    FollowCycles(data, elementSize, from, count,
+                 [elementSize](BYTE* to, const BYTE* source) { std::memcpy(to, source, elementSize); });
   }
 }
 
@@ -106,9 +131,13 @@ HRESULT MeshObject<Index>::RunOptimize(DWORD flags, const DWORD* adjacencyIn, DW
     OptimizeInput in;
     in.flags = flags;
     in.vertexCount = vertexCount_;
-    in.indices.resize(size_t{faceCount_} * 3);
-    for (size_t i = 0; i < in.indices.size(); ++i)
-      in.indices[i] = indices[i] == IndexTraits<Index>::kRemoved ? 0xFFFFFFFFu : indices[i];
+    if constexpr (sizeof(Index) == 4) {
+      in.indices.assign(indices, indices + size_t{faceCount_} * 3);
+    } else {
+      in.indices.resize(size_t{faceCount_} * 3);
+      for (size_t i = 0; i < in.indices.size(); ++i)
+        in.indices[i] = indices[i] == IndexTraits<Index>::kRemoved ? 0xFFFFFFFFu : indices[i];
+    }
     in.attributes = attributes_.data();
     in.table = attributeTableValid_ ? &attributeTable_ : nullptr;
     in.adjacencyIn = adjacencyIn;
@@ -131,7 +160,11 @@ HRESULT MeshObject<Index>::RunOptimize(DWORD flags, const DWORD* adjacencyIn, DW
         FAILED(hr = ApplyVertexData(out.vertexRemap, out.vertexCount, out.duplicated, source)))
       return hr;
 
-    for (size_t i = 0; i < out.indices.size(); ++i) indices[i] = static_cast<Index>(out.indices[i]);
+    if constexpr (sizeof(Index) == 4) {
+      std::copy(out.indices.begin(), out.indices.end(), indices);
+    } else {
+      for (size_t i = 0; i < out.indices.size(); ++i) indices[i] = static_cast<Index>(out.indices[i]);
+    }
     std::copy(out.attributes.begin(), out.attributes.end(), attributes_.begin());
     const bool moved = keptFaces != faceCount_ || out.vertexCount != vertexCount_ || out.duplicated;
     faceCount_ = keptFaces;

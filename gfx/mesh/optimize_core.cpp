@@ -34,17 +34,18 @@ HRESULT CheckInput(const OptimizeInput& in) {
   const size_t faces = in.indices.size() / 3;
   const DWORD* indices = in.indices.data();
   const DWORD vertexCount = in.vertexCount;
-  bool outside = false;
+  DWORD outside = 0;
   for (size_t f = 0; f < faces; ++f) {
     const DWORD* v = indices + f * 3;
-    outside |= (v[0] != kNone) & ((v[0] >= vertexCount) | (v[1] >= vertexCount) | (v[2] >= vertexCount));
+    const DWORD largest = std::max(v[0], std::max(v[1], v[2]));
+    outside |= static_cast<DWORD>(v[0] != kNone) & static_cast<DWORD>(largest >= vertexCount);
   }
   if (outside) return GXERR_INVALID_MESH;
   if (in.adjacencyIn) {
-    // kNone + 1 wraps to 0: "none" always passes.
-    const DWORD faceCount = static_cast<DWORD>(faces);
-    for (size_t i = 0; i < faces * 3; ++i) outside |= in.adjacencyIn[i] + 1u > faceCount;
-    if (outside) return D3DERR_INVALIDCALL;
+    // kNone + 1 wraps to 0: "none" always passes; the largest entry decides.
+    DWORD largest = 0;
+    for (size_t i = 0; i < faces * 3; ++i) largest = std::max(largest, in.adjacencyIn[i] + 1u);
+    if (largest > faces) return D3DERR_INVALIDCALL;
   }
   return S_OK;
 }
@@ -257,22 +258,20 @@ void ReorderFaces(const OptimizeInput& in, DWORD flags, DWORD faces, const std::
   std::vector<DWORD> sequence;
   if (sameFaces) sequence = std::move(faceOrder);
   else sequence.resize(keptFaces);
+  // Vertices by first use, unless they keep their numbers.
+  const bool renumber = !(flags & GX_MESHOPT_IGNOREVERTS);
+  std::vector<DWORD> firstUse;
+  if (renumber) firstUse.assign(vertexCount, kNone);
+  PlacedFaces placed{sequence.data(), indices.data(), renumber ? firstUse.data() : nullptr};
   if (flags & GX_MESHOPT_VERTEXCACHE)
-    VertexCacheOrder(nodes, vertexCount, ranges, in.cacheSize, in.cacheMagic, sequence.data(), indices.data());
+    VertexCacheOrder(nodes, vertexCount, ranges, in.cacheSize, in.cacheMagic, placed);
   else
-    StripOrder(nodes, ranges, sequence.data(), indices.data());
+    StripOrder(nodes, ranges, placed);
   if (!sameFaces) {
     for (DWORD& s : sequence) s = faceOrder[s];
   }
   faceOrder = std::move(sequence);
-  if (flags & GX_MESHOPT_IGNOREVERTS) return;
-  // Vertices by first use.
-  std::vector<DWORD> firstUse(vertexCount, kNone);
-  DWORD next = 0;
-  for (DWORD& v : indices) {
-    if (firstUse[v] == kNone) firstUse[v] = next++;
-    v = firstUse[v];
-  }
+  if (!renumber) return;
   for (DWORD& v : vertexMap)
     if (v != kNone) v = firstUse[v];
 }

@@ -98,9 +98,12 @@ TEST_F(MeshTest, OptimizeArguments) {
             D3DERR_INVALIDCALL);
   EXPECT_EQ(mesh->OptimizeInPlace(GX_MESHOPT_COMPACT | GX_MESH_MANAGED, nullptr, nullptr, nullptr, nullptr),
             D3DERR_INVALIDCALL);  // option bits belong to Optimize only
-  const std::vector<DWORD> badAdjacency = {N, 7, N, 0, N, N};
-  EXPECT_EQ(mesh->OptimizeInPlace(GX_MESHOPT_VERTEXCACHE, badAdjacency.data(), nullptr, nullptr, nullptr),
-            D3DERR_INVALIDCALL);
+  // Neighbours past the faces, the first one past included.
+  for (DWORD bad : {7u, 2u}) {
+    const std::vector<DWORD> badAdjacency = {N, bad, N, 0, N, N};
+    EXPECT_EQ(mesh->OptimizeInPlace(GX_MESHOPT_VERTEXCACHE, badAdjacency.data(), nullptr, nullptr, nullptr),
+              D3DERR_INVALIDCALL);
+  }
   EXPECT_EQ(mesh->Optimize(GX_MESHOPT_COMPACT | GX_MESH_32BIT, nullptr, nullptr, nullptr, nullptr, &out),
             D3DERR_INVALIDCALL);
   EXPECT_EQ(mesh->Optimize(GX_MESHOPT_COMPACT | GX_MESH_IB_WRITEONLY, nullptr, nullptr, nullptr, nullptr, &out),
@@ -109,6 +112,15 @@ TEST_F(MeshTest, OptimizeArguments) {
   EXPECT_EQ(out, nullptr);
   // None of the refusals changed the mesh.
   EXPECT_EQ(ReadFaces(mesh.Get()), (Faces{{0, 1, 2}, {2, 1, 3}}));
+
+  // An index past the vertices (the first one past included) is refused and
+  // changes nothing; a removed face's other entries are never read.
+  ComPtr<IGxMesh> broken = MakeMesh(positions, {{0, 1, 2}, {2, 1, 4}});
+  EXPECT_EQ(broken->OptimizeInPlace(GX_MESHOPT_COMPACT, nullptr, nullptr, nullptr, nullptr), GXERR_INVALID_MESH);
+  EXPECT_EQ(ReadFaces(broken.Get()), (Faces{{0, 1, 2}, {2, 1, 4}}));
+  ComPtr<IGxMesh> removed = MakeMesh(positions, {{0, 1, 2}, {0xFFFF, 9, 9}});
+  EXPECT_EQ(removed->OptimizeInPlace(GX_MESHOPT_COMPACT, nullptr, nullptr, nullptr, nullptr), S_OK);
+  EXPECT_EQ(ReadFaces(removed.Get()), (Faces{{0, 1, 2}}));
 
   ComPtr<IGxMesh> writeOnly;
   ASSERT_EQ(GxCreateMeshFVF(1, 3, GX_MESH_VB_WRITEONLY, D3DFVF_XYZ, device_.Get(), writeOnly.ReleaseAndGetAddressOf()),
@@ -166,6 +178,91 @@ TEST_F(MeshTest, SmallestMeshesOptimize) {
       ASSERT_EQ(table.size(), 1u);
       EXPECT_TRUE(table[0] == (GxAttributeRange{5, 0, 2, 0, 4}));
     }
+  }
+}
+
+// ---- pinned output ---------------------------------------------------------------------------
+
+// FNV-1a over every output of one optimisation, so that a change of speed
+// cannot pass as a change of order.
+struct OutputHash {
+  unsigned long long value = 1469598103934665603ull;
+  void Bytes(const void* data, size_t size) {
+    for (size_t i = 0; i < size; ++i) {
+      value ^= static_cast<const BYTE*>(data)[i];
+      value *= 1099511628211ull;
+    }
+  }
+  template <typename T>
+  void Words(const std::vector<T>& words) { Bytes(words.data(), words.size() * sizeof(T)); }
+};
+
+// Faces in a fixed random order; the shuffle is spelled out so that it does
+// not depend on the standard library's.
+void Shuffle(Faces& faces, std::vector<DWORD>& ids, unsigned seed) {
+  std::mt19937 random(seed);
+  for (size_t i = faces.size(); i > 1; --i) {
+    const size_t j = random() % i;
+    std::swap(faces[i - 1], faces[j]);
+    std::swap(ids[i - 1], ids[j]);
+  }
+}
+
+TEST_F(MeshTest, OptimizedOutputIsPinned) {
+  struct Case {
+    const char* name;
+    DWORD options, flags;
+    bool torus;
+    unsigned long long hash;
+  };
+  const Case cases[] = {
+      {"grid, vertex cache", GX_MESH_32BIT, GX_MESHOPT_VERTEXCACHE, false, 0x7928a0c77dbddc59ull},
+      {"grid, strips", GX_MESH_32BIT, GX_MESHOPT_STRIPREORDER, false, 0xb209594c254d7571ull},
+      {"torus with ids and removed faces, vertex cache", 0, GX_MESHOPT_VERTEXCACHE, true, 0xdc44bb80b1019f10ull},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // A 40 x 40 grid, or a 32 x 24 torus whose bands carry ids 2, 0 and 1
+    // and every 50th face removed; positions are whole numbers.
+    const DWORD w = c.torus ? 32 : 40, h = c.torus ? 24 : 40;
+    const DWORD columns = c.torus ? w : w + 1, rows = c.torus ? h : h + 1;
+    Positions positions;
+    for (DWORD y = 0; y < rows; ++y)
+      for (DWORD x = 0; x < columns; ++x) positions.push_back({static_cast<float>(x), static_cast<float>(y), 0});
+    const auto at = [&](DWORD x, DWORD y) { return (y % rows) * columns + x % columns; };
+    Faces faces;
+    std::vector<DWORD> ids;
+    for (DWORD y = 0; y < h; ++y)
+      for (DWORD x = 0; x < w; ++x) {
+        faces.push_back({at(x, y), at(x + 1, y), at(x, y + 1)});
+        faces.push_back({at(x + 1, y), at(x + 1, y + 1), at(x, y + 1)});
+        const DWORD id = c.torus ? (y * 3 / h + 2) % 3 : 0;
+        ids.insert(ids.end(), {id, id});
+      }
+    const DWORD marker = (c.options & GX_MESH_32BIT) ? 0xFFFFFFFF : 0xFFFF;
+    if (c.torus)
+      for (size_t f = 0; f < faces.size(); f += 50) faces[f] = {marker, marker, marker};
+    Shuffle(faces, ids, 99);
+    ComPtr<IGxMesh> mesh = MakeMesh(positions, faces, GX_MESH_MANAGED | c.options);
+    SetAttributes(mesh.Get(), ids);
+    std::vector<DWORD> adjacency(faces.size() * 3), faceRemap(faces.size());
+    ASSERT_EQ(mesh->BuildAdjacency(0.0f, adjacency.data()), S_OK);
+    ComPtr<IGxBuffer> vertexRemap;
+    ASSERT_EQ(mesh->OptimizeInPlace(c.flags, adjacency.data(), adjacency.data(), faceRemap.data(),
+                                    vertexRemap.ReleaseAndGetAddressOf()),
+              S_OK);
+    const size_t kept = mesh->GetFaceCount();
+    adjacency.resize(kept * 3);
+    faceRemap.resize(kept);
+    OutputHash hash;
+    for (const auto& f : ReadFaces(mesh.Get())) hash.Bytes(f.data(), sizeof(f));
+    hash.Words(Attributes(mesh.Get()));
+    hash.Words(faceRemap);
+    hash.Words(adjacency);
+    hash.Words(BufferWords(vertexRemap.Get()));
+    for (const auto& p : ReadPositions(mesh.Get())) hash.Bytes(p.data(), sizeof(p));
+    hash.Words(Table(mesh.Get()));
+    EXPECT_EQ(hash.value, c.hash) << std::hex << hash.value;
   }
 }
 
