@@ -156,7 +156,10 @@ HRESULT MeshObject<Index>::RunOptimize(DWORD flags, const DWORD* adjacencyIn, DW
         return hr;
       std::memcpy(remapBuffer->GetData(), out.vertexRemap.data(), out.vertexRemap.size() * sizeof(DWORD));
     }
-    if (!out.ignoreVerts && !vertexBufferShared_ &&
+    // Vertices stay where they are with IGNOREVERTS, but a new mesh that does
+    // not share the source's buffer has none yet: it gets them as they are.
+    const bool moveVertices = !out.ignoreVerts || !vertexBuffer_;
+    if (moveVertices && !vertexBufferShared_ &&
         FAILED(hr = ApplyVertexData(out.vertexRemap, out.vertexCount, out.duplicated, source)))
       return hr;
 
