@@ -380,7 +380,11 @@ KELVANE_WIDE void WideSpan(const void* opaque, const RasterPrimitive& p, int y, 
       const int count = x1 - x + 1 < 8 ? x1 - x + 1 : 8;
       alignas(16) uint16_t partial[8] = {};
       __m128i raw;
-      if (whole) {
+      // Eight depths that lie inside the row are read and written whole even
+      // past the span: the merge below keeps those outside it as they were,
+      // and the row belongs to this thread. Only the row's end needs a copy.
+      const bool inRow = static_cast<ptrdiff_t>(x + 8) * 2 <= static_cast<ptrdiff_t>(shader.depth.pitch);
+      if (whole || inRow) {
         raw = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row));
       } else {
         std::memcpy(partial, row, static_cast<size_t>(count) * 2);
@@ -394,7 +398,7 @@ KELVANE_WIDE void WideSpan(const void* opaque, const RasterPrimitive& p, int y, 
       if (s.depthWrite) {
         const __m256i merged = _mm256_blendv_epi8(stored, value, mask);
         const __m128i packed = _mm256_castsi256_si128(_mm256_permute4x64_epi64(_mm256_packus_epi32(merged, merged), 0x08));
-        if (whole) {
+        if (whole || inRow) {
           _mm_storeu_si128(reinterpret_cast<__m128i*>(row), packed);
         } else {
           _mm_store_si128(reinterpret_cast<__m128i*>(partial), packed);

@@ -142,6 +142,10 @@ void VertexProcessor::DeriveLights(const DrawContext& context) {
     c.toLight = {-direction.x, -direction.y, -direction.z};
     c.spotAxis = direction;
     c.range = l.Range;
+    // A margin far above a float's rounding: where d² exceeds it, sqrt(d²)
+    // exceeds the range too (and any distance exceeds a negative range).
+    const float bound = std::fabs(l.Range) * 1.0001f;
+    c.beyondRangeSquared = bound * bound;
     c.att0 = l.Attenuation0;
     c.att1 = l.Attenuation1;
     c.att2 = l.Attenuation2;
@@ -404,7 +408,9 @@ void VertexProcessor::Light(const FetchedVertex& in, const Vec3& position, ClipV
     float attenuation = 1.0f;
     if (light.type != D3DLIGHT_DIRECTIONAL) {
       const Vec3 d{light.position.x - position.x, light.position.y - position.y, light.position.z - position.z};
-      const float distance = std::sqrt(Dot(d, d));
+      const float squared = Dot(d, d);
+      if (squared > light.beyondRangeSquared) continue;
+      const float distance = std::sqrt(squared);
       if (distance > light.range) continue;
       const float denominator = light.att0 + light.att1 * distance + light.att2 * distance * distance;
       attenuation = denominator > 0.0f ? 1.0f / denominator : 1.0f;

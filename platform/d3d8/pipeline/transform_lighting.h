@@ -24,6 +24,9 @@ struct CameraLight {
   Vec3 toLight;    // directional: unit vector toward the light
   Vec3 spotAxis;   // spot: unit vector along the light's direction
   float range;
+  // A squared distance above this lies beyond the range whatever the rounding
+  // of the square root (NaN when the range is): the vertex skips the root.
+  float beyondRangeSquared;
   float att0, att1, att2;
   float cosHalfTheta, cosHalfPhi, falloff;
 };

@@ -183,13 +183,19 @@ void InitDeviceState(DeviceState& state, const D3DVIEWPORT8& viewport, bool dept
 }
 
 void TransferStates(const DeviceState& from, DeviceState& to, const StateMask& mask) {
-  for (UINT i = 0; i < kD3DRenderStateCount; ++i)
-    if (mask.renderStates[i]) to.renderStates[i] = from.renderStates[i];
-  for (UINT stage = 0; stage < kD3DTextureStageCount; ++stage)
+  // Recorded blocks hold a few states: whole empty sets are skipped at once
+  // (the transform set alone has hundreds of slots).
+  if (mask.renderStates.any())
+    for (UINT i = 0; i < kD3DRenderStateCount; ++i)
+      if (mask.renderStates[i]) to.renderStates[i] = from.renderStates[i];
+  for (UINT stage = 0; stage < kD3DTextureStageCount; ++stage) {
+    if (mask.stageStates[stage].none()) continue;
     for (UINT i = 0; i < kD3DTextureStageStateCount; ++i)
       if (mask.stageStates[stage][i]) to.stageStates[stage][i] = from.stageStates[stage][i];
-  for (UINT i = 0; i < kTransformSlots; ++i)
-    if (mask.transforms[i]) to.transforms[i] = from.transforms[i];
+  }
+  if (mask.transforms.any())
+    for (UINT i = 0; i < kTransformSlots; ++i)
+      if (mask.transforms[i]) to.transforms[i] = from.transforms[i];
   for (UINT i = 0; i < kD3DTextureStageCount; ++i)
     if (mask.textures[i]) to.textures[i] = from.textures[i];
   for (UINT i = 0; i < kMaxStreams; ++i)

@@ -44,7 +44,9 @@ HRESULT Device::ApplyStateBlock(DWORD token) {
     static_cast<void>(Fail(D3D_OK, "ApplyStateBlock", "the block's viewport lies outside the render target; kept the current one"));
     state_.viewport = before;
   }
-  lightsChanged_ = true;
+  // Only a block that holds lights changes the list of enabled ones.
+  const StateMask& mask = it->second->mask;
+  if (!mask.lights.empty() || !mask.lightEnables.empty()) lightsChanged_ = true;
   return D3D_OK;
 }
 

@@ -1,4 +1,6 @@
 // State blocks record, capture and apply exactly their own states.
+#include <vector>
+
 #include "d3d8_fixture.h"
 
 namespace {
@@ -247,6 +249,51 @@ TEST_F(StateBlocksTest, AViewportFromABlockFitsTheTargetItIsAppliedTo) {
     EXPECT_EQ(cleared, static_cast<int>(c.expected.Width * c.expected.Height));
     ASSERT_EQ(small->UnlockRect(), D3D_OK);
   }
+}
+
+// Draws see the lights a block sets when it is applied, and a block without
+// lights leaves the lit draws as they were.
+TEST_F(StateBlocksTest, AppliedLightsReachTheNextDraw) {
+  struct Vertex {
+    float x, y, z, nx, ny, nz;
+  };
+  const Vertex quad[] = {{-1, -1, 0.5f, 0, 0, -1}, {-1, 1, 0.5f, 0, 0, -1}, {1, -1, 0.5f, 0, 0, -1}, {1, 1, 0.5f, 0, 0, -1}};
+  D3DMATERIAL8 material{};
+  material.Diffuse = {1, 1, 1, 1};
+  D3DLIGHT8 light{};
+  light.Type = D3DLIGHT_DIRECTIONAL;
+  light.Diffuse = {1, 1, 1, 1};
+  light.Direction = {0, 0, 1};
+  ASSERT_EQ(device_->SetMaterial(&material), D3D_OK);
+  ASSERT_EQ(device_->SetLight(0, &light), D3D_OK);
+  ASSERT_EQ(device_->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE), D3D_OK);
+  ASSERT_EQ(device_->SetRenderState(D3DRS_ZENABLE, FALSE), D3D_OK);
+  ASSERT_EQ(device_->SetVertexShader(D3DFVF_XYZ | D3DFVF_NORMAL), D3D_OK);
+  DWORD lightOff = 0, fogOnly = 0;
+  ASSERT_EQ(device_->BeginStateBlock(), D3D_OK);
+  ASSERT_EQ(device_->LightEnable(0, FALSE), D3D_OK);
+  ASSERT_EQ(device_->EndStateBlock(&lightOff), D3D_OK);
+  ASSERT_EQ(device_->BeginStateBlock(), D3D_OK);
+  ASSERT_EQ(device_->SetRenderState(D3DRS_FOGCOLOR, 0x123456), D3D_OK);
+  ASSERT_EQ(device_->EndStateBlock(&fogOnly), D3D_OK);
+  ASSERT_EQ(device_->LightEnable(0, TRUE), D3D_OK);
+
+  const auto drawnCentre = [&] {
+    EXPECT_EQ(device_->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF0000FF, 1.0f, 0), D3D_OK);
+    EXPECT_EQ(device_->BeginScene(), D3D_OK);
+    EXPECT_EQ(device_->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(Vertex)), D3D_OK);
+    EXPECT_EQ(device_->EndScene(), D3D_OK);
+    EXPECT_EQ(device_->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+    std::vector<DWORD> pixels;
+    UINT width = 0, height = 0;
+    EXPECT_TRUE(D3D8TestGetPresentedFrame(device_.Get(), &pixels, &width, &height));
+    return pixels.empty() ? 0u : pixels[(height / 2) * width + width / 2];
+  };
+  EXPECT_EQ(drawnCentre(), 0xFFFFFFFFu) << "lit";
+  ASSERT_EQ(device_->ApplyStateBlock(fogOnly), D3D_OK);
+  EXPECT_EQ(drawnCentre(), 0xFFFFFFFFu) << "still lit";
+  ASSERT_EQ(device_->ApplyStateBlock(lightOff), D3D_OK);
+  EXPECT_EQ(drawnCentre(), 0xFF000000u) << "the block turned the light off";
 }
 
 }  // namespace

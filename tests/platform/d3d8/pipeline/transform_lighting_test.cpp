@@ -77,6 +77,17 @@ TEST_F(LightingTest, PointLightAttenuatesAndStopsAtItsRange) {
   EXPECT_NEAR(LightVertex(c, D3DFVF_XYZ | D3DFVF_NORMAL, At(0, 0, 0)).attr[0], 1.0f / (1 + 0.5f * 2), 1e-4);
   light.Range = 1.5f;
   EXPECT_EQ(LightVertex(c, D3DFVF_XYZ | D3DFVF_NORMAL, At(0, 0, 0)).attr[0], 0.0f);
+  // At the range itself the vertex is lit; a hair less, or a range just inside
+  // the margin that lets far vertices skip the square root, leaves it dark.
+  struct Case {
+    float range;
+    bool lit;
+  };
+  for (const Case& edge : {Case{2.0f, true}, Case{std::nextafter(2.0f, 0.0f), false}, Case{2.0f * (1 - 5e-5f), false},
+                           Case{2.0f * (1 + 5e-5f), true}}) {
+    light.Range = edge.range;
+    EXPECT_EQ(LightVertex(c, D3DFVF_XYZ | D3DFVF_NORMAL, At(0, 0, 0)).attr[0] > 0.0f, edge.lit) << edge.range;
+  }
 }
 
 TEST_F(LightingTest, SpotLightConeHasFullInnerAndDarkOuterPart) {
