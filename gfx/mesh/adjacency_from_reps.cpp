@@ -13,18 +13,12 @@ namespace {
 
 struct EdgeRecord {
   DWORD to;        // representative at the next corner
-  DWORD third;     // representative at the third corner
   DWORD faceEdge;  // face * 3 + the corner the edge starts at
 };
 
 struct Vec3 {
   float x, y, z;
 };
-
-Vec3 At(const MeshPositions& p, DWORD v) {
-  const float* f = p.At(v);
-  return {f[0], f[1], f[2]};
-}
 
 // normalize((a - b) × (a - c)); zero for a degenerate triangle.
 Vec3 UnitNormal(Vec3 a, Vec3 b, Vec3 c) {
@@ -38,6 +32,28 @@ Vec3 UnitNormal(Vec3 a, Vec3 b, Vec3 c) {
 
 float Dot(Vec3 a, Vec3 b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
 
+// The representative at every corner, read once; removed faces get kNoFace
+// on every corner, so every entry is written before any is read.
+template <typename Index>
+void CornerReps(const MeshFaces& faces, const DWORD* reps, DWORD* corners) {
+  const Index* indices = static_cast<const Index*>(faces.indices);
+  constexpr Index kRemoved = static_cast<Index>(0xFFFFFFFFu);
+  const size_t count = size_t{faces.faceCount} * 3;
+  for (size_t i = 0; i < count; i += 3) {
+    if (indices[i] == kRemoved) {
+      corners[i] = corners[i + 1] = corners[i + 2] = kNoFace;
+    } else if (reps != nullptr) {
+      corners[i] = reps[indices[i]];
+      corners[i + 1] = reps[indices[i + 1]];
+      corners[i + 2] = reps[indices[i + 2]];
+    } else {
+      corners[i] = indices[i];
+      corners[i + 1] = indices[i + 1];
+      corners[i + 2] = indices[i + 2];
+    }
+  }
+}
+
 }  // namespace
 
 HRESULT AdjacencyFromPointReps(const MeshFaces& faces, const MeshPositions& positions, const DWORD* reps,
@@ -49,32 +65,27 @@ HRESULT AdjacencyFromPointReps(const MeshFaces& faces, const MeshPositions& posi
   // Face edges are numbered face * 3 + corner in 32 bits.
   if (uint64_t{F} * 3 > kNoFace) return E_OUTOFMEMORY;
   try {
-    // The representative at every corner, read once: removed faces get
-    // kNoFace, so every entry is written before any is read.
-    std::unique_ptr<DWORD[]> corners(new DWORD[size_t{F} * 3]);
-    for (DWORD f = 0; f < F; ++f) {
-      DWORD* c = &corners[size_t{f} * 3];
-      if (faces.Removed(f)) {
-        c[0] = c[1] = c[2] = kNoFace;
-        continue;
-      }
-      for (DWORD k = 0; k < 3; ++k) {
-        const DWORD v = faces.Index(f, k);
-        c[k] = reps ? reps[v] : v;
-      }
+    std::unique_ptr<DWORD[]> corners(new DWORD[size_t{F} * 3 + 1]);
+    if (faces.is32) {
+      CornerReps<DWORD>(faces, reps, corners.get());
+    } else {
+      CornerReps<WORD>(faces, reps, corners.get());
     }
-    const auto rep = [&](DWORD face, DWORD k) { return corners[size_t{face} * 3 + k]; };
-    const auto degenerate = [&](DWORD f) {
-      const DWORD a = rep(f, 0), b = rep(f, 1), c = rep(f, 2);
-      return a == b || b == c || a == c;
-    };
     // Records per vertex, then their slots: the first record added under a
-    // vertex goes last, so a vertex's records read newest first.
+    // vertex goes last, so a vertex's records read newest first. A face that
+    // names one representative twice takes no part: its corners are set to
+    // kNoFace when it is first visited, which the later passes skip.
     std::vector<DWORD> start(size_t{V} + 1, 0);
     uint64_t added = 0;
     HRESULT hr = ForEachFace(faces, [&](DWORD f) {
-      if (degenerate(f)) return;
-      for (DWORD k = 0; k < 3; ++k) ++start[rep(f, k) + 1];
+      DWORD* c = &corners[size_t{f} * 3];
+      if (c[0] == c[1] || c[1] == c[2] || c[0] == c[2]) {
+        c[0] = c[1] = c[2] = kNoFace;
+        return;
+      }
+      ++start[c[0] + 1];
+      ++start[c[1] + 1];
+      ++start[c[2] + 1];
       added += 3;
     });
     if (FAILED(hr)) return hr;
@@ -82,54 +93,65 @@ HRESULT AdjacencyFromPointReps(const MeshFaces& faces, const MeshPositions& posi
     if (added > uint64_t{F} * 3) return E_FAIL;
     for (DWORD v = 0; v < V; ++v) start[v + 1] += start[v];
     // Every record slot is written by the pass below before anything reads it.
-    std::unique_ptr<EdgeRecord[]> records(new EdgeRecord[static_cast<size_t>(added)]);
+    std::unique_ptr<EdgeRecord[]> records(new EdgeRecord[static_cast<size_t>(added) + 1]);
     std::vector<DWORD> fill(start.begin() + 1, start.end());
     ForEachFace(faces, [&](DWORD f) {
-      if (degenerate(f)) return;
-      for (DWORD k = 0; k < 3; ++k) {
-        const DWORD slot = --fill[rep(f, k)];
-        records[slot] = {rep(f, kNext[k]), rep(f, kThird[k]), f * 3 + k};
-      }
+      const DWORD* c = &corners[size_t{f} * 3];
+      if (c[0] == kNoFace) return;
+      records[--fill[c[0]]] = {c[1], f * 3};
+      records[--fill[c[1]]] = {c[2], f * 3 + 1};
+      records[--fill[c[2]]] = {c[0], f * 3 + 2};
     });
+    std::vector<DWORD>().swap(fill);
 
+    const auto at = [&](DWORD v) {
+      const float* p = positions.At(v);
+      return Vec3{p[0], p[1], p[2]};
+    };
+    // The normal of the face whose edge a record is, seen from the edge's start b.
+    const auto recordNormal = [&](DWORD b, const EdgeRecord& r) {
+      const DWORD edge = r.faceEdge;
+      const DWORD third = corners[edge - edge % 3 + kThird[edge % 3]];
+      return UnitNormal(at(b), at(r.to), at(third));
+    };
     // A face edge is paired exactly when its adjacency entry is set, so the
     // entries tell which records are used.
     std::fill(adjacency, adjacency + size_t{F} * 3, kNoFace);
     ForEachFace(faces, [&](DWORD f) {
-      if (degenerate(f)) return;
+      const DWORD* c = &corners[size_t{f} * 3];
+      if (c[0] == kNoFace) return;
+      DWORD* own = adjacency + size_t{f} * 3;
       for (DWORD k = 0; k < 3; ++k) {
-        if (adjacency[size_t{f} * 3 + k] != kNoFace) continue;
-        const DWORD a = rep(f, k), b = rep(f, kNext[k]);
-        DWORD chosen = kNoFace;
+        if (own[k] != kNoFace) continue;
+        const DWORD a = c[k], b = c[kNext[k]];
+        const EdgeRecord* chosen = nullptr;
         float best = 0.0f;
         Vec3 mine{};
         bool mineKnown = false;
-        for (DWORD slot = start[b]; slot < start[b + 1]; ++slot) {
-          const EdgeRecord& r = records[slot];
-          if (r.to != a || adjacency[r.faceEdge] != kNoFace) continue;
-          if (chosen == kNoFace) {
-            chosen = slot;
+        const EdgeRecord* end = &records[start[b + 1]];
+        for (const EdgeRecord* r = &records[start[b]]; r != end; ++r) {
+          if (r->to != a || adjacency[r->faceEdge] != kNoFace) continue;
+          if (chosen == nullptr) {
+            chosen = r;
             continue;
           }
           if (positions.first == nullptr) continue;
           // Several faces on this edge: the one that faces our way best.
           if (!mineKnown) {
-            mine = UnitNormal(At(positions, a), At(positions, b), At(positions, rep(f, kThird[k])));
-            const EdgeRecord& c = records[chosen];
-            best = Dot(UnitNormal(At(positions, b), At(positions, c.to), At(positions, c.third)), mine);
+            mine = UnitNormal(at(a), at(b), at(c[kThird[k]]));
+            best = Dot(recordNormal(b, *chosen), mine);
             mineKnown = true;
           }
-          const float score = Dot(UnitNormal(At(positions, b), At(positions, r.to), At(positions, r.third)), mine);
+          const float score = Dot(recordNormal(b, *r), mine);
           if (score > best) {
             best = score;
-            chosen = slot;
+            chosen = r;
           }
         }
-        if (chosen == kNoFace) continue;
+        if (chosen == nullptr) continue;
         // The chosen record is the edge of face g that starts at b.
-        const DWORD edge = records[chosen].faceEdge;
-        adjacency[size_t{f} * 3 + k] = edge / 3;
-        adjacency[edge] = f;
+        own[k] = chosen->faceEdge / 3;
+        adjacency[chosen->faceEdge] = f;
       }
     });
   } catch (const std::bad_alloc&) {

@@ -2,6 +2,7 @@
 // hashes the coordinates' bit patterns; tolerant matching sorts by x and
 // compares each vertex only with those within epsilon in x.
 #include <cstring>
+#include <memory>
 #include <new>
 #include <optional>
 #include <vector>
@@ -58,34 +59,51 @@ uint32_t PositionKey(const float* p) {
 
 // Vertex v takes as representative the first vertex, among those that
 // represent themselves and hold the same position, that shares no face with
-// it; the order of the candidates is the order they were added, newest first,
-// whatever the bucket count.
+// it; the candidates are tried newest first. The table has one slot per
+// distinct position: its hash and its newest candidate, the older ones
+// linked behind it. Hashes are compared first, so a lookup reads another
+// vertex's position only when the two are all but sure to be equal.
 // The corner lists are built only once two positions first match: a mesh
 // without shared positions never needs them.
 void MatchExact(const MeshFaces& faces, const MeshPositions& positions, DWORD* reps) {
+  struct Slot {
+    uint32_t key;
+    DWORD newest;  // kNoFace: the slot is free
+  };
   std::optional<CornerLists> corners;
   const DWORD V = faces.vertexCount;
-  uint32_t buckets = 1;
-  while (buckets < V) buckets <<= 1;
-  std::vector<DWORD> head(buckets, kNoFace);
-  std::vector<DWORD> next(V, kNoFace);  // nodes are the vertices that represent themselves
+  size_t capacity = 2;
+  while (capacity < size_t{V} * 2) capacity <<= 1;
+  const size_t mask = capacity - 1;
+  std::vector<Slot> table(capacity, Slot{0, kNoFace});
+  // The next older candidate at the same position; written when a vertex becomes a candidate.
+  std::unique_ptr<DWORD[]> older(new DWORD[V == 0 ? 1 : V]);
   for (DWORD v = 0; v < V; ++v) {
     const float* p = positions.At(v);
-    const uint32_t bucket = PositionKey(p) & (buckets - 1);
+    const uint32_t key = PositionKey(p);
     reps[v] = v;
-    for (DWORD node = head[bucket]; node != kNoFace; node = next[node]) {
-      const float* q = positions.At(node);
-      if (q[0] == p[0] && q[1] == p[1] && q[2] == p[2]) {
-        if (!corners) corners.emplace(faces);
-        if (!corners->ShareFace(v, node)) {
-          reps[v] = node;
-          break;
-        }
+    size_t at = key & mask;
+    for (; table[at].newest != kNoFace; at = (at + 1) & mask) {
+      if (table[at].key != key) continue;
+      const float* q = positions.At(table[at].newest);
+      if (q[0] == p[0] && q[1] == p[1] && q[2] == p[2]) break;
+    }
+    Slot& slot = table[at];
+    if (slot.newest == kNoFace) {
+      slot = {key, v};
+      older[v] = kNoFace;
+      continue;
+    }
+    if (!corners) corners.emplace(faces);
+    for (DWORD node = slot.newest; node != kNoFace; node = older[node]) {
+      if (!corners->ShareFace(v, node)) {
+        reps[v] = node;
+        break;
       }
     }
     if (reps[v] == v) {
-      next[v] = head[bucket];
-      head[bucket] = v;
+      older[v] = slot.newest;
+      slot.newest = v;
     }
   }
 }

@@ -45,31 +45,38 @@ class Vertices {
     const DWORD f = FileVertex(v);
     return r_.hasDuplicates ? r_.representatives[f] : f;
   }
-  const std::vector<GxVector3>& normals() const { return normals_; }
+  // The vertex's normal; zero when the format has none.
+  const GxVector3& Normal(DWORD v) const {
+    static constexpr GxVector3 kNone{0, 0, 0};
+    return normals_.empty() ? kNone : normals_[v].normal;
+  }
 
   void ComputeFaceNormals();
   void AssignCornerNormals();
   // Frees what writing the vertices needed.
   void ReleaseNormals() {
-    std::vector<GxVector3>().swap(normals_);
-    std::vector<uint8_t>().swap(assigned_);
+    std::vector<VertexNormal>().swap(normals_);
   }
 
  private:
   void CornerNormal(DWORD* triangle, int corner, const GxVector3& normal);
+  void SplitCorner(DWORD* triangle, int slot, const GxVector3& normal);
   // Whether two vertices have the same colour and texture coordinates.
   bool SameLook(DWORD a, DWORD b) const;
   DWORD RingNext(DWORD v) const { return r_.ringNext.empty() ? v : r_.ringNext[v]; }
 
   MeshRecords& r_;
   std::vector<DWORD> splitFrom_;  // the file vertex of each split vertex
-  std::vector<GxVector3> normals_;
-  std::vector<uint8_t> assigned_;  // has received a corner normal
+  struct VertexNormal {
+    GxVector3 normal;
+    uint32_t assigned;  // has received a corner normal
+  };
+  std::vector<VertexNormal> normals_;
 };
 
 void Vertices::ComputeFaceNormals() {
   const size_t count = Count();
-  normals_.assign(count, GxVector3{0, 0, 0});
+  normals_.assign(count, VertexNormal{{0, 0, 0}, 0});
   std::vector<uint16_t> uses(count, 0);
   for (size_t t = 0; t < r_.TriangleCount(); ++t) {
     const DWORD* v = &r_.triangles[t * 3];
@@ -80,15 +87,15 @@ void Vertices::ComputeFaceNormals() {
     for (int k = 0; k < 3; ++k) {
       const DWORD c = v[k];
       if (uses[c] == 0) {
-        normals_[c] = n;
+        normals_[c].normal = n;
       } else {
-        normals_[c] += n;
+        normals_[c].normal += n;
       }
       if (uses[c] != 0xFFFF) ++uses[c];
     }
   }
   for (size_t v = 0; v < count; ++v) {
-    if (uses[v] > 1) GxVec3Normalize(&normals_[v], &normals_[v]);
+    if (uses[v] > 1) GxVec3Normalize(&normals_[v].normal, &normals_[v].normal);
   }
 }
 
@@ -107,8 +114,7 @@ bool Vertices::SameLook(DWORD a, DWORD b) const {
 // The corners are visited triangle by triangle, the normal faces fanned like
 // the Mesh's faces.
 void Vertices::AssignCornerNormals() {
-  normals_.assign(Count(), GxVector3{0, 0, 0});
-  assigned_.assign(Count(), 0);
+  normals_.assign(Count(), VertexNormal{{0, 0, 0}, 0});
   const uint8_t* face = r_.normalFaces;
   size_t t = 0;
   while (t < r_.TriangleCount()) {
@@ -126,24 +132,29 @@ void Vertices::AssignCornerNormals() {
   }
 }
 
-void Vertices::CornerNormal(DWORD* triangle, int corner, const GxVector3& normal) {
+inline void Vertices::CornerNormal(DWORD* triangle, int corner, const GxVector3& normal) {
   // The corner's slot: the first whose vertex shares the corner vertex's
   // representative (a split vertex keeps the representative of the one it came from).
   const DWORD rep = Representative(triangle[corner]);
   int slot = 0;
   while (Representative(triangle[slot]) != rep) ++slot;
-  const DWORD index = triangle[slot];
-  if (!assigned_[index]) {
-    normals_[index] = normal;
-    assigned_[index] = 1;
+  VertexNormal& v = normals_[triangle[slot]];
+  if (!v.assigned) {
+    v.normal = normal;
+    v.assigned = 1;
     return;
   }
-  if (SameVector(normals_[index], normal)) return;
-  // Another vertex of the ring that already looks exactly like this corner?
+  if (!SameVector(v.normal, normal)) SplitCorner(triangle, slot, normal);
+}
+
+// A corner whose vertex already has another normal: another vertex of the
+// ring that looks exactly like this corner, or a new copy of the vertex.
+void Vertices::SplitCorner(DWORD* triangle, int slot, const GxVector3& normal) {
+  const DWORD index = triangle[slot];
   DWORD found = kNoIndex;
   DWORD w = RingNext(index);
   for (size_t steps = 0; steps < Count() && w != index; ++steps, w = RingNext(w)) {
-    if (assigned_[w] && SameVector(normals_[w], normal) && SameLook(w, index)) {
+    if (normals_[w].assigned && SameVector(normals_[w].normal, normal) && SameLook(w, index)) {
       found = w;
       break;
     }
@@ -159,8 +170,7 @@ void Vertices::CornerNormal(DWORD* triangle, int corner, const GxVector3& normal
     r_.ringNext.push_back(r_.ringNext[ringRep]);
     r_.ringNext[ringRep] = found;
     splitFrom_.push_back(FileVertex(index));
-    normals_.push_back(normal);
-    assigned_.push_back(1);
+    normals_.push_back({normal, 1});
   }
   triangle[slot] = found;
 }
@@ -202,7 +212,6 @@ HRESULT WriteVertices(const MeshRecords& r, const Vertices& vertices, IGxMesh* m
   const VertexLayout layout = DecodeVertexLayout(r.fvf);
   const VertexLayout source = r.hasFvfData ? DecodeVertexLayout(r.fvfDataFvf) : VertexLayout{};
   const bool normal = (r.fvf & D3DFVF_NORMAL) != 0;
-  const GxVector3 noNormal{0, 0, 0};
   const bool diffuse = (r.fvf & D3DFVF_DIFFUSE) != 0;
   // Set 0 is two floats unless FVFData made it another size; never write past it.
   const DWORD uvSize = layout.texCoordCount > 0 ? std::min<DWORD>(TexCoordSetSize(r.fvf, 0), 8) : 0;
@@ -210,7 +219,7 @@ HRESULT WriteVertices(const MeshRecords& r, const Vertices& vertices, IGxMesh* m
   for (DWORD i = 0; i < vertices.Count(); ++i) {
     const DWORD f = vertices.FileVertex(i);
     std::memcpy(out, r.positions + 12 * size_t{f}, 12);
-    if (normal) std::memcpy(out + layout.normalOffset, vertices.normals().empty() ? &noNormal : &vertices.normals()[i], 12);
+    if (normal) std::memcpy(out + layout.normalOffset, &vertices.Normal(i), 12);
     if (diffuse) {
       const DWORD color = ColorValue((r.hasColors ? r.colors[f] : noColor).rgba);
       std::memcpy(out + layout.diffuseOffset, &color, 4);
