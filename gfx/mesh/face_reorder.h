@@ -20,13 +20,14 @@ struct PlacedFaces {
   void Place(DWORD position, DWORD face, const FaceNode& node) {
     order[position] = face;
     DWORD* out = vertices + size_t{position} * 3;
+    if (!firstUse) {
+      for (DWORD k = 0; k < 3; ++k) out[k] = node.vertex[k];
+      return;
+    }
     for (DWORD k = 0; k < 3; ++k) {
-      DWORD v = node.vertex[k];
-      if (firstUse) {
-        if (firstUse[v] == 0xFFFFFFFFu) firstUse[v] = usedVertices++;
-        v = firstUse[v];
-      }
-      out[k] = v;
+      DWORD& number = firstUse[node.vertex[k]];
+      if (number == 0xFFFFFFFFu) number = usedVertices++;
+      out[k] = number;
     }
   }
 };

@@ -147,7 +147,7 @@ HRESULT MeshObject<Index>::RunOptimize(DWORD flags, const DWORD* adjacencyIn, DW
     OptimizeResult out;
     if (FAILED(hr = OptimizeCore(in, &out))) return hr;
 
-    const DWORD keptFaces = static_cast<DWORD>(out.attributes.size());
+    const DWORD keptFaces = static_cast<DWORD>(out.faceRemap.size());
     // Every way to fail comes before the mesh changes.
     ComPtr<IGxBuffer> remapBuffer;
     if (vertexRemap) {
@@ -156,7 +156,10 @@ HRESULT MeshObject<Index>::RunOptimize(DWORD flags, const DWORD* adjacencyIn, DW
         return hr;
       std::memcpy(remapBuffer->GetData(), out.vertexRemap.data(), out.vertexRemap.size() * sizeof(DWORD));
     }
-    if (!out.ignoreVerts && !vertexBufferShared_ &&
+    // Vertices stay where they are with IGNOREVERTS, but a new mesh that does
+    // not share the source's buffer has none yet: it gets them as they are.
+    const bool moveVertices = !out.ignoreVerts || !vertexBuffer_;
+    if (moveVertices && !vertexBufferShared_ &&
         FAILED(hr = ApplyVertexData(out.vertexRemap, out.vertexCount, out.duplicated, source)))
       return hr;
 
@@ -165,7 +168,10 @@ HRESULT MeshObject<Index>::RunOptimize(DWORD flags, const DWORD* adjacencyIn, DW
     } else {
       for (size_t i = 0; i < out.indices.size(); ++i) indices[i] = static_cast<Index>(out.indices[i]);
     }
-    std::copy(out.attributes.begin(), out.attributes.end(), attributes_.begin());
+    if (out.attributes.empty())
+      std::fill_n(attributes_.begin(), keptFaces, out.sharedAttribute);
+    else
+      std::copy(out.attributes.begin(), out.attributes.end(), attributes_.begin());
     const bool moved = keptFaces != faceCount_ || out.vertexCount != vertexCount_ || out.duplicated;
     faceCount_ = keptFaces;
     if (!out.ignoreVerts) vertexCount_ = out.vertexCount;

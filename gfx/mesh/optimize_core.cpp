@@ -43,8 +43,14 @@ HRESULT CheckInput(const OptimizeInput& in) {
   if (outside) return GXERR_INVALID_MESH;
   if (in.adjacencyIn) {
     // kNone + 1 wraps to 0: "none" always passes; the largest entry decides.
+    // Blocks of a fixed length, which the compiler turns into vector code.
+    constexpr size_t kBlock = 16;
+    const size_t entries = faces * 3;
     DWORD largest = 0;
-    for (size_t i = 0; i < faces * 3; ++i) largest = std::max(largest, in.adjacencyIn[i] + 1u);
+    size_t i = 0;
+    for (; i + kBlock <= entries; i += kBlock)
+      for (size_t j = 0; j < kBlock; ++j) largest = std::max(largest, in.adjacencyIn[i + j] + 1u);
+    for (; i < entries; ++i) largest = std::max(largest, in.adjacencyIn[i] + 1u);
     if (largest > faces) return D3DERR_INVALIDCALL;
   }
   return S_OK;
@@ -330,9 +336,9 @@ HRESULT OptimizeCore(OptimizeInput& in, OptimizeResult* out) {
       if (vertexMap[v] == kNone) continue;
       out->vertexRemap[vertexMap[v]] = v < in.vertexCount ? v : duplicateSource[v - in.vertexCount];
     }
-    // One group: every kept face has its id.
+    // One group: every kept face has its id, and no list is needed.
     if (sort && sorted.table.size() == 1) {
-      out->attributes.assign(keptFaces, sorted.table[0].AttribId);
+      out->sharedAttribute = sorted.table[0].AttribId;
     } else {
       out->attributes.resize(keptFaces);
       for (DWORD i = 0; i < keptFaces; ++i) out->attributes[i] = in.attributes[faceOrder[i]];

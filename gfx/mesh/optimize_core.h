@@ -21,7 +21,8 @@ struct OptimizeInput {
 
 struct OptimizeResult {
   std::vector<DWORD> indices;     // the new faces
-  std::vector<DWORD> attributes;
+  std::vector<DWORD> attributes;  // per new face; empty when they all have `sharedAttribute`
+  DWORD sharedAttribute = 0;
   std::vector<DWORD> faceRemap;   // per new face, its index before
   std::vector<DWORD> vertexRemap; // per vertex slot (old vertices and duplicates): the source, 0xFFFFFFFF beyond
   DWORD vertexCount = 0;          // vertices after the operation

@@ -82,6 +82,22 @@ TEST_F(MeshTest, AttributeSortThatWouldMoveVerticesFailsWithIgnoreVerts) {
             GXERR_CANNOT_ATTRIBUTE_SORT);
 }
 
+TEST_F(MeshTest, OptimizeWithIgnoreVertsIntoANewMeshKeepsTheVertices) {
+  // The new mesh has no vertices of its own: it gets the source's as they are.
+  const Positions positions = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 0}};
+  ComPtr<IGxMesh> mesh = MakeMesh(positions, {{0, 1, 2}, {2, 1, 3}});
+  ComPtr<IGxMesh> out;
+  ASSERT_EQ(mesh->Optimize(GX_MESHOPT_ATTRIBUTESORT | GX_MESHOPT_IGNOREVERTS, nullptr, nullptr, nullptr, nullptr,
+                           out.ReleaseAndGetAddressOf()),
+            S_OK);
+  EXPECT_EQ(out->GetVertexCount(), 4u);
+  EXPECT_EQ(ReadFaces(out.Get()), (Faces{{0, 1, 2}, {2, 1, 3}}));
+  BYTE* data = nullptr;
+  ASSERT_EQ(out->LockVertexBuffer(D3DLOCK_READONLY, &data), S_OK);
+  out->UnlockVertexBuffer();
+  EXPECT_EQ(ReadPositions(out.Get()), positions);
+}
+
 TEST_F(MeshTest, OptimizeArguments) {
   const Positions positions = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 0}};
   ComPtr<IGxMesh> mesh = MakeMesh(positions, {{0, 1, 2}, {2, 1, 3}});
