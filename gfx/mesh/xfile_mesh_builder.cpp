@@ -177,7 +177,7 @@ void Vertices::SplitCorner(DWORD* triangle, int slot, const GxVector3& normal) {
 
 DWORD ColorValue(const float rgba[4]) {
   auto byte = [](float c) -> DWORD {
-    if (c < 0.0f) return 0;
+    if (!(c >= 0.0f)) return 0;  // below 0, or not a number
     if (c > 1.0f) return 255;
     return static_cast<DWORD>(c * 255.0f + 0.5f);
   };

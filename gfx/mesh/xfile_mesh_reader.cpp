@@ -215,9 +215,10 @@ HRESULT MeshReader::TextureCoords(IDirectXFileData* child) {
   return S_OK;
 }
 
+// A channel that is not a number counts as 0 (converting it would be undefined).
 float Quantized(float value) {
   if (value >= 1.0f) return 1.0f;
-  if (value <= 0.0f) return 0.0f;
+  if (!(value > 0.0f)) return 0.0f;
   return static_cast<float>(static_cast<int>(value * 255.0f + 0.5f)) / 255.0f;
 }
 

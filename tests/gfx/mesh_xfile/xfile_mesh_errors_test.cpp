@@ -1,6 +1,10 @@
-// GxLoadMeshFromX over bad input: every case is an error result that leaves
-// no mesh, no buffer and no runtime object behind (the fixture checks the
-// runtime's live objects after each test).
+// GxLoadMeshFromX over bad input: every malformed file is an error result that
+// leaves no mesh, no buffer and no runtime object behind (the fixture checks
+// the runtime's live objects after each test); a value that cannot be taken
+// as it is, such as a colour that is not a number, is taken soundly.
+#include <algorithm>
+#include <limits>
+
 #include "dxfile.h"
 #include "gfx/mesh/xfile_templates.h"
 #include "win_file.h"
@@ -85,6 +89,26 @@ INSTANTIATE_TEST_SUITE_P(Table, BadXFile, ::testing::ValuesIn(kBadMeshes), [](co
   for (const char c : std::string(info.param.what)) name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
   return name;
 });
+
+// A binary file can carry a colour channel that is not a number: it counts
+// as 0 instead of going through an undefined conversion.
+TEST_F(XFileMeshTest, NotANumberColourChannelCountsAsZero) {
+  std::vector<uint8_t> bytes = xfile_test::Encode(R"(xof 0303txt 0032
+Mesh { 3; 0.0;0.0;0.0;, 1.0;0.0;0.0;, 0.0;1.0;0.0;; 1; 3; 0,1,2;;
+  MeshVertexColors { 1; 0; 0.125;0.75;0.25;0.5;;; } })",
+                                                  XEncoding::Binary);
+  const float marker = 0.125f, nan = std::numeric_limits<float>::quiet_NaN();
+  uint8_t markerBytes[4];
+  std::memcpy(markerBytes, &marker, 4);
+  const auto at = std::search(bytes.begin(), bytes.end(), markerBytes, markerBytes + 4);
+  ASSERT_NE(at, bytes.end());
+  std::memcpy(&*at, &nan, 4);
+  ComPtr<IGxMesh> mesh;
+  ASSERT_EQ(GxLoadMeshFromXInMemory(bytes.data(), static_cast<DWORD>(bytes.size()), GX_MESH_MANAGED, device_.Get(),
+                                    nullptr, nullptr, nullptr, mesh.ReleaseAndGetAddressOf()),
+            S_OK);
+  EXPECT_EQ(ReadVertices(mesh.Get())[0].color, 0x8000BF40u);  // a 128, r 0 (not a number), g 191, b 64
+}
 
 TEST_F(XFileMeshTest, ArgumentsAndTheParserModule) {
   ComPtr<IGxMesh> mesh;
