@@ -1,6 +1,7 @@
 #include "device_state.h"
 
 #include <bit>
+#include <bitset>
 #include <cstring>
 
 #include "draw_context.h"
@@ -138,9 +139,13 @@ void SetIdentity(D3DMATRIX& matrix) {
 }  // namespace
 
 bool ValidRenderState(DWORD state) {
-  for (const RenderStateDefault& entry : kRenderStates)
-    if (entry.state == state) return true;
-  return false;
+  // Asked at every SetRenderState: the table is turned into a set once.
+  static const std::bitset<kD3DRenderStateCount> known = [] {
+    std::bitset<kD3DRenderStateCount> set;
+    for (const RenderStateDefault& entry : kRenderStates) set.set(entry.state);
+    return set;
+  }();
+  return state < kD3DRenderStateCount && known[state];
 }
 
 bool ValidStageState(DWORD state) {

@@ -13,6 +13,7 @@ class BinaryLexer final : public Lexer {
   Token Next() override;
   size_t Remaining() const override { return static_cast<size_t>(end_ - p_); }
   bool NextPlainNumber(double*, bool*) override { return false; }  // numbers come in lists here
+  size_t NextPlainNumbers(double*, bool*, size_t) override { return 0; }
   void SkipSeparators() override {
     while (end_ - p_ >= 2 && p_[1] == 0 && (p_[0] == 19 || p_[0] == 20)) p_ += 2;
   }

@@ -1,5 +1,6 @@
 // Template definitions and data objects, read from either lexer.
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <new>
 #include <stdexcept>
@@ -74,6 +75,7 @@ class Parser {
   HRESULT MemberValues(const Member& m, uint64_t count, DataNode& node);
   HRESULT FlatValues(const Prim* prims, size_t primCount, uint32_t bytes, uint64_t count, DataNode& node);
   uint64_t IntegerRecordsFromList(const Template& t, uint64_t count, DataNode& node);
+  size_t PlainNumbers(Prim p, uint64_t left, uint8_t* out);
   HRESULT Value(Prim p, uint8_t* out);
 
   HRESULT NextInteger(int64_t* value);
@@ -336,6 +338,30 @@ HRESULT Parser::Value(Prim p, uint8_t* out) {
   }
 }
 
+// The common case of text files: a run of written-out numbers, taken from the
+// lexer in batches and stored as 4-byte floats or DWORDs, at most `left` of
+// them. Returns how many were stored (0 when the next value is anything else,
+// for the value-by-value way), SIZE_MAX for a number with a fraction where an
+// integer belongs.
+size_t Parser::PlainNumbers(Prim p, uint64_t left, uint8_t* out) {
+  if (listLeft_ != 0 || peeked_) return 0;
+  constexpr size_t kBatch = 64;
+  double numbers[kBatch];
+  bool integral[kBatch];
+  const size_t n = lexer_.NextPlainNumbers(numbers, integral, static_cast<size_t>(std::min<uint64_t>(left, kBatch)));
+  for (size_t i = 0; i < n; ++i, out += 4) {
+    if (p == Prim::Float) {
+      const float v = static_cast<float>(numbers[i]);
+      std::memcpy(out, &v, 4);
+    } else {
+      if (!integral[i]) return SIZE_MAX;
+      const uint64_t bits = static_cast<uint64_t>(static_cast<int64_t>(numbers[i]));
+      for (size_t b = 0; b < 4; ++b) out[b] = static_cast<uint8_t>(bits >> (8 * b));
+    }
+  }
+  return n;
+}
+
 // `count` records of numbers only: the room is made once, then filled value by value.
 HRESULT Parser::FlatValues(const Prim* prims, size_t primCount, uint32_t bytes, uint64_t count, DataNode& node) {
   // All 4-byte floats, or all DWORDs: whole runs of a binary list are copied at once.
@@ -364,6 +390,10 @@ HRESULT Parser::FlatValues(const Prim* prims, size_t primCount, uint32_t bytes, 
         list_ += size_t{n} * 4;
         listLeft_ -= n;
         out += size_t{n} * 4;
+        left -= n;
+      } else if (size_t n = PlainNumbers(prims[0], left, out); n != 0) {
+        if (n == SIZE_MAX) return DXFILEERR_PARSEERROR;
+        out += n * 4;
         left -= n;
       } else {
         if (HRESULT hr = Value(prims[0], out); FAILED(hr)) return hr;

@@ -201,6 +201,15 @@ bool TextLexer::NextPlainNumber(double* value, bool* integral) {
   return true;
 }
 
+size_t TextLexer::NextPlainNumbers(double* values, bool* integral, size_t max) {
+  size_t n = 0;
+  for (; n < max; ++n) {
+    SkipSeparators();
+    if (!NextPlainNumber(&values[n], &integral[n])) break;
+  }
+  return n;
+}
+
 Token TextLexer::Word() {
   const uint8_t* start = p_;
   while (p_ < end_ && IsWordChar(*p_)) ++p_;

@@ -14,6 +14,7 @@ class TextLexer final : public Lexer {
   size_t Remaining() const override { return static_cast<size_t>(end_ - p_); }
   void SkipSeparators() override;
   bool NextPlainNumber(double* value, bool* integral) override;
+  size_t NextPlainNumbers(double* values, bool* integral, size_t max) override;
 
  private:
   void SkipSpaceAndComments();

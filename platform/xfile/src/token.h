@@ -73,6 +73,10 @@ class Lexer {
   // Takes the next token when it is a plain written-out number (the fast way
   // through the bulk of text data); false, taking nothing, otherwise.
   virtual bool NextPlainNumber(double* value, bool* integral) = 0;
+  // Takes up to `max` plain numbers in a row, each after its separators, as
+  // NextPlainNumber takes one; stops at the first that is not one, taking
+  // nothing of it. Returns how many it took.
+  virtual size_t NextPlainNumbers(double* values, bool* integral, size_t max) = 0;
 };
 
 }  // namespace xfile

@@ -258,6 +258,54 @@ TEST(XFileParser, BinaryFaceIntegersCutIntoListsAnywhere) {
   EXPECT_TRUE(FAILED(open(binary({claims}, false), &data)));
 }
 
+// Long runs of numbers in text, with values only the general number reader
+// takes ("+7", "1e2", "12345678901234567890") at every few places, comments and
+// line breaks between: every value arrives, and a wrong one is refused
+// wherever it stands in the run.
+TEST(XFileParser, LongTextNumberRunsWithOddlyWrittenValues) {
+  ComPtr<IDirectXFile> parser = CreateParser();
+  ASSERT_EQ(Register(parser.Get(), kTemplates), DXFILE_OK);
+  constexpr int kVertices = 70, kIndices = 150;
+  // `bad` replaces value `badAt`, counting the coordinates, then the indices.
+  auto file = [&](int badAt, const char* bad) {
+    std::string text = "xof 0302txt 0032 Mesh { " + std::to_string(kVertices) + ";\n";
+    for (int i = 0; i < kVertices * 3; ++i) {
+      std::string value = std::to_string(i) + ".25";
+      if (i % 7 == 3) value = "+" + value;
+      if (i % 11 == 5) value = std::to_string(i) + "25e-2";
+      if (i == badAt) value = bad;
+      text += value + (i % 3 == 2 ? ";," : ";") + (i % 13 == 0 ? " // note\n" : " ");
+    }
+    text += ";\n1;\n" + std::to_string(kIndices) + ";\n";
+    for (int i = 0; i < kIndices; ++i) {
+      std::string value = std::to_string(i % kVertices);
+      if (i % 9 == 4) value = "+" + value;
+      if (kVertices * 3 + i == badAt) value = bad;
+      text += value + (i + 1 < kIndices ? ", " : ";;");
+      if (i % 17 == 0) text += "\n# note\n";
+    }
+    text += "; }";
+    return std::vector<uint8_t>(text.begin(), text.end());
+  };
+  ComPtr<IDirectXFileEnumObject> objects;
+  ASSERT_EQ(OpenMemory(parser.Get(), file(-1, ""), &objects), DXFILE_OK);
+  ComPtr<IDirectXFileData> mesh;
+  ASSERT_EQ(objects->GetNextDataObject(mesh.ReleaseAndGetAddressOf()), DXFILE_OK);
+  DWORD size = 0;
+  void* data = nullptr;
+  ASSERT_EQ(mesh->GetData(nullptr, &size, &data), DXFILE_OK);
+  ASSERT_EQ(size, 4u + kVertices * 12 + 4 + 4 + kIndices * 4);
+  for (int i = 0; i < kVertices * 3; ++i) EXPECT_EQ(At<float>(data, 4 + 4 * i), i + 0.25f) << i;
+  for (int i = 0; i < kIndices; ++i) EXPECT_EQ(At<uint32_t>(data, 4 + kVertices * 12 + 8 + 4 * i), uint32_t(i % kVertices)) << i;
+
+  for (int at : {0, 63, 64, 65, 150, kVertices * 3 + 63, kVertices * 3 + 64, kVertices * 3 + 149}) {
+    const bool index = at >= kVertices * 3;
+    for (const char* bad : {"x", "\"1\"", index ? "2.5" : "{"}) {
+      EXPECT_EQ(OpenMemory(parser.Get(), file(at, bad), &objects), DXFILEERR_PARSEERROR) << at << " " << bad;
+    }
+  }
+}
+
 TEST(XFileParser, NumbersIgnoreTheProcessLocale) {
   const char* saved = std::setlocale(LC_NUMERIC, nullptr);
   const std::string restore = saved ? saved : "C";
