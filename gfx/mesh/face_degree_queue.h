@@ -17,32 +17,40 @@ struct QueueEntry {
 // only falls), so each bucket is a stack of the faces put in, and an entry
 // whose face has since been visited or has moved on to a lower bucket is
 // stale: the top fresh entry is the face last put in. Stale entries are
-// dropped as they come to the top. `stacks` holds room for four times the
+// dropped as they come to the top. `stacks` holds room for three times the
 // range's faces; only what the stacks reach is written.
+//
+// Bucket 3 only ever holds the faces that start with three neighbours, put in
+// in face order (no face's degree rises to 3), so it needs no stack: its
+// fresh faces are those still at degree 3, taken from the range's end down.
 class FaceDegreeQueue {
  public:
   static constexpr DWORD kNone = 0xFFFFFFFFu;
 
   FaceDegreeQueue(const FaceNodes& nodes, QueueEntry* entries, DWORD* stacks, FaceRange range)
-      : nodes_(nodes), entries_(entries), range_(range) {
-    for (DWORD d = 0; d < 4; ++d) stack_[d] = stacks + size_t{d} * range.count;
+      : nodes_(nodes), entries_(entries), range_(range), fullTop_(range.first + range.count) {
+    for (DWORD d = 0; d < 3; ++d) stack_[d] = stacks + size_t{d} * range.count;
     for (DWORD f = range.first; f < range.first + range.count; ++f) {
       const FaceNode& n = nodes[f];
       QueueEntry& e = entries[f];
       e.degree = static_cast<BYTE>((n.neighbour[0] != kNone) + (n.neighbour[1] != kNone) + (n.neighbour[2] != kNone));
       e.visited = 0;
-      Push(f);
+      if (e.degree < 3) Push(f);
     }
   }
 
   // The next start face, or kNone.
   DWORD NextStart() {
-    for (DWORD d = 0; d < 4; ++d) {
+    for (DWORD d = 0; d < 3; ++d) {
       while (size_[d] != 0) {
         const DWORD f = stack_[d][size_[d] - 1];
         if (!entries_[f].visited && entries_[f].degree == d) return f;
         --size_[d];
       }
+    }
+    for (; fullTop_ != range_.first; --fullTop_) {
+      const DWORD f = fullTop_ - 1;
+      if (!entries_[f].visited && entries_[f].degree == 3) return f;
     }
     return kNone;
   }
@@ -72,6 +80,7 @@ class FaceDegreeQueue {
   const FaceNodes& nodes_;
   QueueEntry* entries_;
   FaceRange range_;
-  DWORD* stack_[4] = {};
-  DWORD size_[4] = {0, 0, 0, 0};
+  DWORD* stack_[3] = {};
+  DWORD size_[3] = {0, 0, 0};
+  DWORD fullTop_;  // one past the next face to look at for bucket 3
 };

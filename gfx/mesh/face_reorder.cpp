@@ -26,7 +26,7 @@ struct QueueMemory {
     DWORD largest = 0;
     for (const FaceRange& r : ranges) largest = std::max(largest, r.count);
     entries = std::make_unique_for_overwrite<QueueEntry[]>(nodes.count);
-    stacks = std::make_unique_for_overwrite<DWORD[]>(size_t{largest} * 4);
+    stacks = std::make_unique_for_overwrite<DWORD[]>(size_t{largest} * 3);
   }
   FaceDegreeQueue QueueFor(const FaceNodes& nodes, FaceRange range) {
     return FaceDegreeQueue(nodes, entries.get(), stacks.get(), range);

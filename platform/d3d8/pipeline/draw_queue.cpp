@@ -42,9 +42,15 @@ struct DrawingScope {
   ~DrawingScope() { t_drawingQueuedWork = saved; }
 };
 
-// One queued draw or clear.
+// One queued draw, clear or fill.
 struct Work {
   bool isClear = false;
+  bool isFill = false;
+  // A fill: the surface, its rectangle and what goes in (see QueueFill).
+  SurfaceView fillSurface;
+  RECT fillRect{};
+  DWORD fillValue = 0, fillKeep = 0;
+  FillRows fill = nullptr;
   int firstRow = 0, lastRow = -1;
   // A draw: primitives first..first+count-1 of the arena.
   PixelShader shader;
@@ -147,6 +153,7 @@ class DrawQueue {
       std::memcpy(static_cast<void*>(arena_.get() + at), primitives, n * sizeof(RasterPrimitive));
       for (size_t i = 0; i < n; ++i) rows_[at + i] = {primitives[i].minY, primitives[i].maxY};
       w.isClear = false;
+      w.isFill = false;
       w.first = at;
       w.count = n;
       w.span = span;
@@ -187,6 +194,7 @@ class DrawQueue {
     UseSurfaces(clearTarget ? RangeOf(context.renderTarget) : MemoryRange{}, clearDepth ? RangeOf(context.depth) : MemoryRange{});
     Work& w = FreeWork();
     w.isClear = true;
+    w.isFill = false;
     w.count = 0;
     w.target = context.renderTarget;
     w.depth = context.depth;
@@ -201,6 +209,24 @@ class DrawQueue {
     w.lastRow = static_cast<int>(std::min<uint64_t>(static_cast<uint64_t>(vp.Y) + vp.Height - 1, INT_MAX));
     Publish(w);
     return true;
+  }
+
+  void Fill(const SurfaceView& surface, bool isDepth, const RECT& rect, DWORD value, DWORD keepMask, FillRows fill) {
+    if (rect.left >= rect.right || rect.top >= rect.bottom) return;
+    const MemoryRange range = RangeOf(surface);
+    UseSurfaces(isDepth ? MemoryRange{} : range, isDepth ? range : MemoryRange{});
+    Work& w = FreeWork();
+    w.isClear = false;
+    w.isFill = true;
+    w.count = 0;
+    w.fillSurface = surface;
+    w.fillRect = rect;
+    w.fillValue = value;
+    w.fillKeep = keepMask;
+    w.fill = fill;
+    w.firstRow = rect.top;
+    w.lastRow = rect.bottom - 1;
+    Publish(w);
   }
 
   void Flush() {
@@ -333,6 +359,13 @@ class DrawQueue {
     const int first = band * kBandRows;
     const int last = band == kMaxBands - 1 ? INT_MAX : first + kBandRows - 1;
     if (w.lastRow < first || w.firstRow > last) return;
+    if (w.isFill) {
+      RECT rows = w.fillRect;
+      rows.top = std::max<LONG>(rows.top, first);
+      rows.bottom = static_cast<LONG>(std::min<int64_t>(rows.bottom, int64_t{last} + 1));
+      if (rows.top < rows.bottom) w.fill(w.fillSurface, rows, w.fillValue, w.fillKeep);
+      return;
+    }
     if (!w.isClear) {
       RowBands rows;
       rows.firstRow = first;
@@ -445,6 +478,19 @@ bool QueueClear(const DrawContext& context, DWORD rectCount, const D3DRECT* rect
   }
   DrawQueue* queue = Queue();
   return queue != nullptr && queue->Clear(context, rectCount, rects, flags, color, z, stencil);
+}
+
+bool QueueFill(const SurfaceView& surface, bool isDepth, const RECT& rect, DWORD value, DWORD keepMask, FillRows fill) {
+  if (t_drawingQueuedWork) return false;
+  std::lock_guard<std::mutex> lock(g_queueMutex);
+  if (!QueueActive()) {
+    if (g_queue) g_queue->Flush();
+    return false;
+  }
+  DrawQueue* queue = Queue();
+  if (queue == nullptr) return false;  // no queue could be made: nothing is queued either
+  queue->Fill(surface, isDepth, rect, value, keepMask, fill);
+  return true;
 }
 
 void FlushQueue() {

@@ -31,6 +31,16 @@ bool QueueDraw(const DrawContext& context, const PixelShader& shader, SpanFuncti
 bool QueueClear(const DrawContext& context, DWORD rectCount, const D3DRECT* rects, DWORD flags, D3DCOLOR color,
                 float z, DWORD stencil);
 
+// Fills rows `rect.top` to `rect.bottom - 1` of a rectangle of `surface`, as
+// the device's Clear encodes them: `fill` is called band by band with the
+// rows of the rectangle that lie in the band.
+using FillRows = void (*)(const SurfaceView& surface, const RECT& rows, DWORD value, DWORD keepMask);
+// Queues such a fill (of a render target when `isDepth` is false, of a depth
+// buffer otherwise), ordered with the draws. False when it must run at once
+// (queued rasterization is off or the call comes from a queued band); the
+// queue is flushed before returning false.
+bool QueueFill(const SurfaceView& surface, bool isDepth, const RECT& rect, DWORD value, DWORD keepMask, FillRows fill);
+
 // Draws everything queued and waits for it.
 void FlushQueue();
 

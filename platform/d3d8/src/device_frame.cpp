@@ -7,6 +7,7 @@
 #include "debug_channel.h"
 #include "device.h"
 #include "draw_context.h"
+#include "draw_queue.h"
 #include "format_layout.h"
 #include "profile.h"
 #include "surface_fill.h"
@@ -14,7 +15,17 @@
 
 namespace {
 constexpr UINT kMaxBackBufferSize = 8192;
+
+// A rectangle of a surface filled as Clear encodes it: queued with the draws
+// where the queue runs, else at once (the queue has been flushed then).
+void FillQueued(Surface* surface, bool isDepth, const RECT& rect, DWORD value, DWORD keepMask) {
+  PixelImage& image = surface->Image();
+  const d3d8pipe::SurfaceView view{image.Bytes(), static_cast<INT>(image.RowPitch()), image.Format(), image.Width(),
+                                   image.Height()};
+  if (!d3d8pipe::QueueFill(view, isDepth, rect, value, keepMask, &FillSurfaceRows))
+    FillImageRect(image, rect, value, keepMask);
 }
+}  // namespace
 
 HWND Device::PresentWindow() const {
   return present_.hDeviceWindow != nullptr ? present_.hDeviceWindow : creation_.hFocusWindow;
@@ -231,9 +242,9 @@ HRESULT Device::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR c
     if ((flags & D3DCLEAR_STENCIL) && !hasStencil) return Fail(D3DERR_INVALIDCALL, "Clear", "no stencil bits");
     EncodeClearDepth(format, z, stencil, flags, &depthValue, &keepMask);
   }
-  d3d8pipe::FlushRasterizer();  // queued draws come before the clear
   // Everything is cleared inside the viewport only, and inside the target
-  // whatever the stored viewport says.
+  // whatever the stored viewport says. The fills go through the draw queue,
+  // after the draws before them, and worker threads do them band by band.
   const D3DVIEWPORT8& vp = state_.viewport;
   const auto within = [](uint64_t value, UINT limit) { return static_cast<LONG>(std::min<uint64_t>(value, limit)); };
   const UINT targetWidth = target->Desc().Width, targetHeight = target->Desc().Height;
@@ -249,13 +260,13 @@ HRESULT Device::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR c
       rect.bottom = std::min(rect.bottom, rects[i].y2);
     }
     if (rect.left >= rect.right || rect.top >= rect.bottom) continue;
-    if (flags & D3DCLEAR_TARGET) FillImageRect(target->Image(), rect, colorValue, 0);
+    if (flags & D3DCLEAR_TARGET) FillQueued(target, false, rect, colorValue, 0);
     if (depth != nullptr && (flags & (D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL))) {
       RECT inDepth = rect;
       inDepth.right = std::min<LONG>(inDepth.right, static_cast<LONG>(depth->Desc().Width));
       inDepth.bottom = std::min<LONG>(inDepth.bottom, static_cast<LONG>(depth->Desc().Height));
       if (inDepth.left < inDepth.right && inDepth.top < inDepth.bottom)
-        FillImageRect(depth->Image(), inDepth, depthValue, keepMask);
+        FillQueued(depth, true, inDepth, depthValue, keepMask);
     }
   }
   return D3D_OK;

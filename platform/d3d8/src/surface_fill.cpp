@@ -126,20 +126,18 @@ __attribute__((target("avx2"))) void FillRun32Avx2(BYTE* run, size_t count, DWOR
   for (; x < count; ++x) std::memcpy(run + 4 * x, &value, 4);
 }
 
-}  // namespace
-
-void FillImageRect(PixelImage& image, const RECT& rect, DWORD value, DWORD keepMask) {
+// `rect` of rows `pitch` bytes apart from `bits`, `bytes` (2 or 4) per pixel.
+void FillRect(BYTE* bits, size_t pitch, UINT bytes, const RECT& rect, DWORD value, DWORD keepMask) {
   static const bool avx2 = __builtin_cpu_supports("avx2");
-  const UINT bytes = GetFormatLayout(image.Format()).blockBytes;
   const LONG count = rect.right - rect.left;
   if (count <= 0 || rect.bottom <= rect.top) return;
   // Whole rows of an image without padding are one run.
-  const bool contiguous = static_cast<size_t>(count) * bytes == image.RowPitch();
+  const bool contiguous = static_cast<size_t>(count) * bytes == pitch;
   const LONG rows = contiguous ? 1 : rect.bottom - rect.top;
   const LONG run = contiguous ? count * (rect.bottom - rect.top) : count;
-  BYTE* first = image.At(static_cast<UINT>(rect.left), static_cast<UINT>(rect.top), 0);
+  BYTE* first = bits + static_cast<size_t>(rect.top) * pitch + static_cast<size_t>(rect.left) * bytes;
   for (LONG y = 0; y < rows; ++y) {
-    BYTE* row = first + static_cast<size_t>(y) * image.RowPitch();
+    BYTE* row = first + static_cast<size_t>(y) * pitch;
     if (bytes == 4 && keepMask == 0 && avx2) {
       FillRun32Avx2(row, static_cast<size_t>(run), value);
     } else if (bytes == 2 && static_cast<WORD>(keepMask) == 0 && avx2 && (reinterpret_cast<uintptr_t>(row) & 3) == 0) {
@@ -153,6 +151,17 @@ void FillImageRect(PixelImage& image, const RECT& rect, DWORD value, DWORD keepM
       FillRow<WORD>(row, run, static_cast<WORD>(value), static_cast<WORD>(keepMask));
     }
   }
+}
+
+}  // namespace
+
+void FillImageRect(PixelImage& image, const RECT& rect, DWORD value, DWORD keepMask) {
+  FillRect(image.Bytes(), image.RowPitch(), GetFormatLayout(image.Format()).blockBytes, rect, value, keepMask);
+}
+
+void FillSurfaceRows(const d3d8pipe::SurfaceView& surface, const RECT& rows, DWORD value, DWORD keepMask) {
+  FillRect(static_cast<BYTE*>(surface.bits), static_cast<size_t>(surface.pitch), GetFormatLayout(surface.format).blockBytes,
+           rows, value, keepMask);
 }
 
 void ReadFramePixels(const PixelImage& image, const RECT& rect, std::vector<DWORD>& pixels) {

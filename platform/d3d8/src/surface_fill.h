@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "draw_context.h"
 #include "pixel_image.h"
 
 // The colour in the layout of `format`; false for formats Clear cannot write.
@@ -14,6 +15,8 @@ bool EncodeClearDepth(D3DFORMAT format, float z, DWORD stencil, DWORD flags, DWO
 
 // Writes `value` (2 or 4 bytes per pixel) into the rectangle, keeping the bits of `keepMask`.
 void FillImageRect(PixelImage& image, const RECT& rect, DWORD value, DWORD keepMask);
+// The same for the rows of a surface's view (the draw queue's fill, band by band).
+void FillSurfaceRows(const d3d8pipe::SurfaceView& surface, const RECT& rows, DWORD value, DWORD keepMask);
 
 // The pixels of `rect` of a back buffer (X8R8G8B8, A8R8G8B8, R5G6B5 or
 // X1R5G5B5) as 0xFFRRGGBB, rows top down.

@@ -137,6 +137,12 @@ TEST_F(QueuedDrawsTest, ReadersAndWritersOfTheTargetSeeTheDrawsBeforeThem) {
          EXPECT_EQ(device_->Clear(0, nullptr, D3DCLEAR_TARGET, kBlue, 1.0f, 0), D3D_OK);
          return BackBufferCentre();
        }, kBlue},
+      {"a draw after a Clear", [this] {
+         DrawQuad(kRed);
+         EXPECT_EQ(device_->Clear(0, nullptr, D3DCLEAR_TARGET, kBlue, 1.0f, 0), D3D_OK);
+         DrawQuad(kGreen);  // queued behind the clear: drawn over it
+         return BackBufferCentre();
+       }, kGreen},
       {"CopyRects from the back buffer", [this] {
          ComPtr<IDirect3DSurface8> back, copy;
          EXPECT_EQ(device_->GetBackBuffer(0, D3DBACKBUFFER_TYPE_MONO, back.ReleaseAndGetAddressOf()), D3D_OK);
