@@ -110,7 +110,7 @@ class TextPictureTest : public SpriteDeviceTest {
       rgb.push_back(static_cast<BYTE>(p >> 8));
       rgb.push_back(static_cast<BYTE>(p));
     }
-    WritePng(std::string(name) + "_frame.png", rgb.data(), PNG_FORMAT_RGB);  // beside the test, to look at
+    WritePng(::testing::TempDir() + name + "_frame.png", rgb.data(), PNG_FORMAT_RGB);  // to look at, never in the tree
     Coverage c;
     for (UINT i = 0; i < kWidth * kHeight; ++i) {
       int best = 0;
