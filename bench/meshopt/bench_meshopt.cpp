@@ -147,19 +147,24 @@ struct OurMesh {
   std::vector<DWORD> adjacency;
 };
 
+// Writes the plain mesh's vertices and faces into a mesh of its sizes.
+void Fill(IGxMesh* mesh, const PlainMesh& plain) {
+  BYTE* data = nullptr;
+  mesh->LockVertexBuffer(0, &data);
+  std::memcpy(data, plain.positions.data(), plain.positions.size() * 12);
+  mesh->UnlockVertexBuffer();
+  mesh->LockIndexBuffer(0, &data);
+  std::memcpy(data, plain.indices.data(), plain.indices.size() * 4);
+  mesh->UnlockIndexBuffer();
+}
+
 OurMesh MakeOurs(const PlainMesh& plain) {
   OurMesh ours;
   if (Device() == nullptr ||
       FAILED(GxCreateMeshFVF(static_cast<DWORD>(plain.FaceCount()), static_cast<DWORD>(plain.positions.size()),
                              GX_MESH_32BIT | GX_MESH_MANAGED, D3DFVF_XYZ, Device(), ours.mesh.ReleaseAndGetAddressOf())))
     return ours;
-  BYTE* data = nullptr;
-  ours.mesh->LockVertexBuffer(0, &data);
-  std::memcpy(data, plain.positions.data(), plain.positions.size() * 12);
-  ours.mesh->UnlockVertexBuffer();
-  ours.mesh->LockIndexBuffer(0, &data);
-  std::memcpy(data, plain.indices.data(), plain.indices.size() * 4);
-  ours.mesh->UnlockIndexBuffer();
+  Fill(ours.mesh.Get(), plain);
   ours.adjacency.resize(plain.indices.size());
   ours.mesh->BuildAdjacency(0.0f, ours.adjacency.data());
   return ours;
@@ -197,10 +202,22 @@ void BM_OursVertexCache(benchmark::State& state) {
     state.SkipWithError("the reorder lost or changed triangles");
     return;
   }
+  // Every timed call starts from the shuffled mesh again, written back into the
+  // same mesh object (a reorder only permutes, so the sizes still fit) rather
+  // than into a new one: making and dropping a mesh between calls would hand
+  // the timed call freshly mapped memory to fault in, which meshoptimizer's
+  // loop does not pay either. Written back, it must reorder to the same output.
+  Fill(ours.mesh.Get(), s.plain);
+  if (FAILED(ours.mesh->OptimizeInPlace(GX_MESHOPT_VERTEXCACHE, ours.adjacency.data(), nullptr, nullptr,
+                                        remap.ReleaseAndGetAddressOf())) ||
+      ReadBack(ours.mesh.Get(), remap.Get()) != output) {
+    state.SkipWithError("the mesh written back does not reorder as a new one");
+    return;
+  }
   const double acmr = Acmr(output, kCache);
   for (auto _ : state) {
     state.PauseTiming();
-    ours = MakeOurs(s.plain);
+    Fill(ours.mesh.Get(), s.plain);
     state.ResumeTiming();
     ours.mesh->OptimizeInPlace(GX_MESHOPT_VERTEXCACHE, ours.adjacency.data(), nullptr, nullptr, nullptr);
   }

@@ -53,7 +53,7 @@ void LinkRange(const FaceNodeSource& source, FaceRange range, FaceNode* nodes) {
 FaceNodes BuildFaceNodes(const FaceNodeSource& source, const FaceRange* ranges, size_t rangeCount) {
   FaceNodes nodes;
   nodes.count = source.faceCount;
-  nodes.node = std::make_unique_for_overwrite<FaceNode[]>(source.faceCount);
+  nodes.node = WorkingArray<FaceNode>(source.faceCount);
   const bool remapped = source.sortedToOriginal != nullptr;
   // Faces outside every range (an attribute sort leaves none) get no neighbours.
   DWORD f = 0;

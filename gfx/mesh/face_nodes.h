@@ -3,9 +3,8 @@
 // adjacency.
 #pragma once
 
-#include <memory>
-
 #include "gfx/mesh/gx_mesh.h"
+#include "gfx/mesh/working_memory.h"
 
 // The faces of one attribute range, [first, first + count), in sorted order.
 struct FaceRange {
@@ -24,7 +23,7 @@ struct FaceNode {
 // One node per sorted face. The storage is left uninitialised until built:
 // every node is written once, and untouched memory costs nothing.
 struct FaceNodes {
-  std::unique_ptr<FaceNode[]> node;
+  WorkingArray<FaceNode> node;
   DWORD count = 0;
 
   const FaceNode& operator[](DWORD face) const { return node[face]; }

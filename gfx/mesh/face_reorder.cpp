@@ -1,7 +1,6 @@
 #include "gfx/mesh/face_reorder.h"
 
 #include <algorithm>
-#include <memory>
 
 #include "gfx/mesh/face_degree_queue.h"
 
@@ -19,14 +18,14 @@ DWORD EdgeTo(const FaceNodes& nodes, DWORD g, DWORD f) {
 // The queue's working memory for every range in turn: entries for all faces,
 // stacks for the largest range.
 struct QueueMemory {
-  std::unique_ptr<QueueEntry[]> entries;
-  std::unique_ptr<DWORD[]> stacks;
+  WorkingArray<QueueEntry> entries;
+  WorkingArray<DWORD> stacks;
 
   QueueMemory(const FaceNodes& nodes, const std::vector<FaceRange>& ranges) {
     DWORD largest = 0;
     for (const FaceRange& r : ranges) largest = std::max(largest, r.count);
-    entries = std::make_unique_for_overwrite<QueueEntry[]>(nodes.count);
-    stacks = std::make_unique_for_overwrite<DWORD[]>(size_t{largest} * 3);
+    entries = WorkingArray<QueueEntry>(nodes.count);
+    stacks = WorkingArray<DWORD>(size_t{largest} * 3);
   }
   FaceDegreeQueue QueueFor(const FaceNodes& nodes, FaceRange range) {
     return FaceDegreeQueue(nodes, entries.get(), stacks.get(), range);
@@ -92,7 +91,7 @@ class VertexFifo {
  private:
   Stamp size_;
   Stamp clock_;
-  std::vector<Stamp> stamp_;
+  WorkingVector<Stamp> stamp_;
 };
 
 // Asks for a face's node ahead of its turn: the walk moves to a neighbour

@@ -130,7 +130,7 @@ class MeshObject final : public IGxMesh {
   // (this mesh's own buffer or, for Optimize, the source mesh's).
   HRESULT RunOptimize(DWORD flags, const DWORD* adjacencyIn, DWORD* adjacencyOut, DWORD* faceRemap,
                       IGxBuffer** vertexRemap, IDirect3DVertexBuffer8* source);
-  HRESULT ApplyVertexData(const std::vector<DWORD>& remap, DWORD newCount, bool duplicated,
+  HRESULT ApplyVertexData(const DWORD* remap, DWORD newCount, bool duplicated,
                           IDirect3DVertexBuffer8* source);
 
   DWORD fvf_;

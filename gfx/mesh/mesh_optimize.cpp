@@ -8,6 +8,7 @@
 #include "gfx/mesh/buffer_object.h"
 #include "gfx/mesh/mesh_object.h"
 #include "gfx/mesh/optimize_core.h"
+#include "gfx/mesh/working_memory.h"
 
 namespace {
 
@@ -25,7 +26,7 @@ struct Unlocker {
 // positions. `copy(to, from)` moves one element's bytes.
 template <typename Copy>
 void FollowCycles(BYTE* data, size_t elementSize, const DWORD* from, size_t count, Copy copy) {
-  std::vector<BYTE> done(count, 0);
+  WorkingVector<BYTE> done(count, 0);
   std::vector<BYTE> held(elementSize);
   for (size_t start = 0; start < count; ++start) {
     if (done[start] || from[start] == start) continue;
@@ -46,14 +47,14 @@ void FollowCycles(BYTE* data, size_t elementSize, const DWORD* from, size_t coun
 
 // Moves element remap[i] to position i for i < newCount, in place; elements
 // no one asks for end up beyond newCount.
-void PermuteInPlace(BYTE* data, size_t elementSize, size_t count, const std::vector<DWORD>& remap, size_t newCount) {
+void PermuteInPlace(BYTE* data, size_t elementSize, size_t count, const DWORD* remap, size_t newCount) {
   // A full permutation: the wanted elements first, then the rest in order.
   // When every element is wanted the remap is one already.
-  std::vector<DWORD> completed;
-  const DWORD* from = remap.data();
+  WorkingVector<DWORD> completed;
+  const DWORD* from = remap;
   if (newCount < count) {
     completed.resize(count);
-    std::vector<BYTE> taken(count, 0);
+    WorkingVector<BYTE> taken(count, 0);
     for (size_t i = 0; i < newCount; ++i) {
       completed[i] = remap[i];
       taken[remap[i]] = 1;
@@ -79,7 +80,7 @@ void PermuteInPlace(BYTE* data, size_t elementSize, size_t count, const std::vec
 }  // namespace
 
 template <typename Index>
-HRESULT MeshObject<Index>::ApplyVertexData(const std::vector<DWORD>& remap, DWORD newCount, bool duplicated,
+HRESULT MeshObject<Index>::ApplyVertexData(const DWORD* remap, DWORD newCount, bool duplicated,
                                            IDirect3DVertexBuffer8* source) {
   if (newCount == 0) {
     vertexCount_ = 0;
@@ -96,7 +97,7 @@ HRESULT MeshObject<Index>::ApplyVertexData(const std::vector<DWORD>& remap, DWOR
   }
   if (source == nullptr) return D3DERR_INVALIDCALL;
   // The source may be this mesh's own buffer: read it out before writing.
-  std::vector<BYTE> old;
+  WorkingVector<BYTE> old;
   {
     BYTE* data = nullptr;
     const HRESULT hr = source->Lock(0, 0, &data, D3DLOCK_READONLY | D3DLOCK_NOSYSLOCK);
@@ -160,7 +161,7 @@ HRESULT MeshObject<Index>::RunOptimize(DWORD flags, const DWORD* adjacencyIn, DW
     // not share the source's buffer has none yet: it gets them as they are.
     const bool moveVertices = !out.ignoreVerts || !vertexBuffer_;
     if (moveVertices && !vertexBufferShared_ &&
-        FAILED(hr = ApplyVertexData(out.vertexRemap, out.vertexCount, out.duplicated, source)))
+        FAILED(hr = ApplyVertexData(out.vertexRemap.data(), out.vertexCount, out.duplicated, source)))
       return hr;
 
     if constexpr (sizeof(Index) == 4) {

@@ -59,17 +59,17 @@ HRESULT CheckInput(const OptimizeInput& in) {
 // Gives every attribute group its own vertices: a vertex used by faces of
 // several ids keeps the first id and gets one duplicate per further id.
 // `source` receives, per duplicate, the vertex it copies.
-HRESULT SplitVertices(std::vector<DWORD>& indices, const DWORD* attributes, DWORD vertexCount, bool ignoreVerts,
-                      std::vector<DWORD>* source) {
+HRESULT SplitVertices(WorkingVector<DWORD>& indices, const DWORD* attributes, DWORD vertexCount, bool ignoreVerts,
+                      WorkingVector<DWORD>* source) {
   const size_t faces = indices.size() / 3;
   // One id everywhere (the common case): no vertex is ever shared between ids.
   bool oneId = true;
   for (size_t f = 1; oneId && f < faces; ++f) oneId = attributes[f] == attributes[0];
   if (oneId) return S_OK;
-  std::vector<DWORD> owner(vertexCount, kNone);
-  std::vector<BYTE> owned(vertexCount, 0);
-  std::vector<DWORD> chain(vertexCount, kNone);  // next duplicate of a vertex, by vertex number
-  std::vector<DWORD> duplicateId;
+  WorkingVector<DWORD> owner(vertexCount, kNone);
+  WorkingVector<BYTE> owned(vertexCount, 0);
+  WorkingVector<DWORD> chain(vertexCount, kNone);  // next duplicate of a vertex, by vertex number
+  WorkingVector<DWORD> duplicateId;
   chain.reserve(size_t{vertexCount} + 256);
   source->reserve(256);
   duplicateId.reserve(256);
@@ -101,16 +101,16 @@ HRESULT SplitVertices(std::vector<DWORD>& indices, const DWORD* attributes, DWOR
 }
 
 struct Sorted {
-  std::vector<DWORD> faceOrder;       // sorted position -> face index before
-  std::vector<DWORD> vertexMap;       // vertex (with duplicates) -> new number, kNone when dropped
+  WorkingVector<DWORD> faceOrder;       // sorted position -> face index before
+  WorkingVector<DWORD> vertexMap;       // vertex (with duplicates) -> new number, kNone when dropped
   DWORD vertexCount = 0;
   std::vector<GxAttributeRange> table;
 };
 
 // The faces that are not removed, in their order.
-std::vector<DWORD> KeptFaces(const std::vector<DWORD>& indices) {
+WorkingVector<DWORD> KeptFaces(const WorkingVector<DWORD>& indices) {
   const DWORD faces = static_cast<DWORD>(indices.size() / 3);
-  std::vector<DWORD> kept;
+  WorkingVector<DWORD> kept;
   kept.reserve(faces);
   for (DWORD f = 0; f < faces; ++f)
     if (indices[size_t{f} * 3] != kNone) kept.push_back(f);
@@ -118,8 +118,8 @@ std::vector<DWORD> KeptFaces(const std::vector<DWORD>& indices) {
 }
 
 // Numbers the vertices that the kept faces use in their order; returns how many.
-DWORD NumberUsedVertices(const std::vector<DWORD>& indices, const std::vector<DWORD>& kept,
-                         std::vector<DWORD>& vertexMap) {
+DWORD NumberUsedVertices(const WorkingVector<DWORD>& indices, const WorkingVector<DWORD>& kept,
+                         WorkingVector<DWORD>& vertexMap) {
   for (DWORD f : kept)
     for (size_t k = 0; k < 3; ++k) vertexMap[indices[size_t{f} * 3 + k]] = 0;
   DWORD next = 0;
@@ -129,10 +129,10 @@ DWORD NumberUsedVertices(const std::vector<DWORD>& indices, const std::vector<DW
 }
 
 // Compaction and, with `sort`, the attribute sort.
-HRESULT CompactAndSort(const std::vector<DWORD>& indices, const DWORD* attributes, DWORD totalVertices,
+HRESULT CompactAndSort(const WorkingVector<DWORD>& indices, const DWORD* attributes, DWORD totalVertices,
                        DWORD originalVertices, bool sort, bool ignoreVerts,
                        const std::vector<GxAttributeRange>* oldTable, Sorted* out) {
-  std::vector<DWORD> kept = KeptFaces(indices);
+  WorkingVector<DWORD> kept = KeptFaces(indices);
   out->vertexMap.assign(totalVertices, kNone);
 
   if (!sort) {
@@ -147,7 +147,7 @@ HRESULT CompactAndSort(const std::vector<DWORD>& indices, const DWORD* attribute
   }
 
   // a. The ids, in table order or ascending.
-  std::vector<DWORD> ids;
+  WorkingVector<DWORD> ids;
   const bool keepTable = ignoreVerts && oldTable;
   if (keepTable) {
     for (const GxAttributeRange& r : *oldTable) ids.push_back(r.AttribId);
@@ -174,9 +174,9 @@ HRESULT CompactAndSort(const std::vector<DWORD>& indices, const DWORD* attribute
   for (DWORD g = 0; g < ids.size(); ++g) groupOf.emplace(ids[g], g);
   // b. Faces and vertices per group; a vertex belongs to its first face's group.
   const size_t groups = ids.size();
-  std::vector<DWORD> faceCount(groups, 0), vertexCount(groups, 0);
-  std::vector<DWORD> vertexGroup(totalVertices, kNone);
-  std::vector<DWORD> faceGroup(kept.size());
+  WorkingVector<DWORD> faceCount(groups, 0), vertexCount(groups, 0);
+  WorkingVector<DWORD> vertexGroup(totalVertices, kNone);
+  WorkingVector<DWORD> faceGroup(kept.size());
   DWORD lastId = kNone, lastGroup = kNone;
   for (size_t i = 0; i < kept.size(); ++i) {
     const DWORD id = attributes[kept[i]];
@@ -210,7 +210,7 @@ HRESULT CompactAndSort(const std::vector<DWORD>& indices, const DWORD* attribute
     vertexStart += vertexCount[g];
   }
   // d. Faces group by group, in their order inside a group.
-  std::vector<DWORD> nextFace(groups);
+  WorkingVector<DWORD> nextFace(groups);
   for (size_t g = 0; g < groups; ++g) nextFace[g] = out->table[g].FaceStart;
   out->faceOrder.assign(kept.size(), kNone);
   for (size_t i = 0; i < kept.size(); ++i) out->faceOrder[nextFace[faceGroup[i]]++] = kept[i];
@@ -226,7 +226,7 @@ HRESULT CompactAndSort(const std::vector<DWORD>& indices, const DWORD* attribute
     for (DWORD v = 0; v < originalVertices; ++v) out->vertexMap[v] = v;
     out->vertexCount = originalVertices;
   } else {
-    std::vector<DWORD> nextVertex(groups);
+    WorkingVector<DWORD> nextVertex(groups);
     for (size_t g = 0; g < groups; ++g) nextVertex[g] = out->table[g].VertexStart;
     for (DWORD v = 0; v < totalVertices; ++v)
       if (vertexGroup[v] != kNone) out->vertexMap[v] = nextVertex[vertexGroup[v]]++;
@@ -241,8 +241,8 @@ HRESULT CompactAndSort(const std::vector<DWORD>& indices, const DWORD* attribute
 // `faceOrder` (sorted position -> face before) becomes the new order, and
 // vertices are renumbered by first use unless `ignoreVerts`.
 void ReorderFaces(const OptimizeInput& in, DWORD flags, DWORD faces, const std::vector<GxAttributeRange>& table,
-                  bool sameFaces, DWORD vertexCount, std::vector<DWORD>& indices, std::vector<DWORD>& faceOrder,
-                  std::vector<DWORD>& vertexMap) {
+                  bool sameFaces, DWORD vertexCount, WorkingVector<DWORD>& indices, WorkingVector<DWORD>& faceOrder,
+                  WorkingVector<DWORD>& vertexMap) {
   const DWORD keptFaces = static_cast<DWORD>(faceOrder.size());
   std::vector<FaceRange> ranges;
   for (const GxAttributeRange& r : table) ranges.push_back({r.FaceStart, r.FaceCount});
@@ -250,7 +250,7 @@ void ReorderFaces(const OptimizeInput& in, DWORD flags, DWORD faces, const std::
   {
     // The caller's adjacency names faces as they were: it is read through the
     // maps only when sorting moved faces.
-    std::vector<DWORD> originalToSorted;
+    WorkingVector<DWORD> originalToSorted;
     if (!sameFaces) {
       originalToSorted.assign(faces, kNone);
       for (DWORD s = 0; s < keptFaces; ++s) originalToSorted[faceOrder[s]] = s;
@@ -261,12 +261,12 @@ void ReorderFaces(const OptimizeInput& in, DWORD flags, DWORD faces, const std::
   }
   // The nodes hold the faces now: the walk writes the new faces over the
   // sorted ones, and the new order over an identity order.
-  std::vector<DWORD> sequence;
+  WorkingVector<DWORD> sequence;
   if (sameFaces) sequence = std::move(faceOrder);
   else sequence.resize(keptFaces);
   // Vertices by first use, unless they keep their numbers.
   const bool renumber = !(flags & GX_MESHOPT_IGNOREVERTS);
-  std::vector<DWORD> firstUse;
+  WorkingVector<DWORD> firstUse;
   if (renumber) firstUse.assign(vertexCount, kNone);
   PlacedFaces placed{sequence.data(), indices.data(), renumber ? firstUse.data() : nullptr};
   if (flags & GX_MESHOPT_VERTEXCACHE)
@@ -294,8 +294,8 @@ HRESULT OptimizeCore(OptimizeInput& in, OptimizeResult* out) {
   const DWORD faces = static_cast<DWORD>(in.indices.size() / 3);
   try {
     // 2. Vertex split.
-    std::vector<DWORD>& indices = in.indices;  // split in place: the input is the core's to change
-    std::vector<DWORD> duplicateSource;
+    WorkingVector<DWORD>& indices = in.indices;  // split in place: the input is the core's to change
+    WorkingVector<DWORD> duplicateSource;
     if (sort && FAILED(hr = SplitVertices(indices, in.attributes, in.vertexCount, ignoreVerts, &duplicateSource)))
       return hr;
     const DWORD totalVertices = in.vertexCount + static_cast<DWORD>(duplicateSource.size());
@@ -311,7 +311,7 @@ HRESULT OptimizeCore(OptimizeInput& in, OptimizeResult* out) {
     bool sameFaces = keptFaces == faces, sameVertices = true;
     for (DWORD s = 0; sameFaces && s < keptFaces; ++s) sameFaces = sorted.faceOrder[s] == s;
     for (DWORD v = 0; sameVertices && v < totalVertices; ++v) sameVertices = sorted.vertexMap[v] == v;
-    std::vector<DWORD> newIndices;
+    WorkingVector<DWORD> newIndices;
     if (sameFaces && sameVertices) {
       newIndices = std::move(indices);
     } else {
@@ -320,8 +320,8 @@ HRESULT OptimizeCore(OptimizeInput& in, OptimizeResult* out) {
         for (size_t k = 0; k < 3; ++k)
           newIndices[s * 3 + k] = sorted.vertexMap[indices[size_t{sorted.faceOrder[s]} * 3 + k]];
     }
-    std::vector<DWORD> faceOrder = std::move(sorted.faceOrder);
-    std::vector<DWORD> vertexMap = std::move(sorted.vertexMap);
+    WorkingVector<DWORD> faceOrder = std::move(sorted.faceOrder);
+    WorkingVector<DWORD> vertexMap = std::move(sorted.vertexMap);
 
     // 7. Reordering inside each group, then vertices by first use.
     if (flags & (GX_MESHOPT_VERTEXCACHE | GX_MESHOPT_STRIPREORDER))
@@ -347,7 +347,7 @@ HRESULT OptimizeCore(OptimizeInput& in, OptimizeResult* out) {
     out->sorted = sort;
     out->table = std::move(sorted.table);
     if (in.adjacencyOut) {
-      std::vector<DWORD> newOf(faces, kNone);
+      WorkingVector<DWORD> newOf(faces, kNone);
       for (DWORD i = 0; i < keptFaces; ++i) newOf[faceOrder[i]] = i;
       out->adjacency.resize(size_t{keptFaces} * 3);
       for (DWORD i = 0; i < keptFaces; ++i)

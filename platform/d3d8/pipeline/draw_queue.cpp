@@ -461,6 +461,22 @@ DrawQueue* Queue() {
 
 bool QueueActive() { return g_queued.load(std::memory_order_relaxed) && RasterThreadCount() > 1; }
 
+namespace {
+
+// Called with g_queueMutex held: the queue that takes new work, or null when
+// the caller must do the work at once, after anything still queued is done so
+// the order of work on the surfaces holds.
+DrawQueue* QueueTakingWork() {
+  if (!QueueActive()) {
+    if (g_queue) g_queue->Flush();
+    return nullptr;
+  }
+  return Queue();
+}
+
+}  // namespace
+
+
 bool QueueDraw(const DrawContext& context, const PixelShader& shader, SpanFunction span,
                const RasterPrimitive* primitives, size_t count) {
   std::lock_guard<std::mutex> lock(g_queueMutex);
@@ -472,23 +488,15 @@ bool QueueClear(const DrawContext& context, DWORD rectCount, const D3DRECT* rect
                 float z, DWORD stencil) {
   if (t_drawingQueuedWork) return false;
   std::lock_guard<std::mutex> lock(g_queueMutex);
-  if (!QueueActive()) {
-    if (g_queue) g_queue->Flush();
-    return false;
-  }
-  DrawQueue* queue = Queue();
+  DrawQueue* queue = QueueTakingWork();
   return queue != nullptr && queue->Clear(context, rectCount, rects, flags, color, z, stencil);
 }
 
 bool QueueFill(const SurfaceView& surface, bool isDepth, const RECT& rect, DWORD value, DWORD keepMask, FillRows fill) {
   if (t_drawingQueuedWork) return false;
   std::lock_guard<std::mutex> lock(g_queueMutex);
-  if (!QueueActive()) {
-    if (g_queue) g_queue->Flush();
-    return false;
-  }
-  DrawQueue* queue = Queue();
-  if (queue == nullptr) return false;  // no queue could be made: nothing is queued either
+  DrawQueue* queue = QueueTakingWork();
+  if (queue == nullptr) return false;
   queue->Fill(surface, isDepth, rect, value, keepMask, fill);
   return true;
 }
