@@ -11,11 +11,13 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/app_globals.h"
 #include "app/resources/resources.h"
@@ -140,7 +142,8 @@ void BM_ReferenceScene(benchmark::State& state) {
 }
 BENCHMARK(BM_ReferenceScene)->ArgName("threads")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// Keeps each run's frames per second for the ratios printed at the end.
+// Keeps each run's frames per second for the ratios printed at the end: with
+// --benchmark_repetitions, of the medians, which a busy machine moves least.
 class RateReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
@@ -148,7 +151,7 @@ class RateReporter : public benchmark::ConsoleReporter {
     for (const Run& run : runs) {
       if (run.error_occurred || run.run_type != Run::RT_Iteration) continue;
       auto fps = run.counters.find("fps");
-      if (fps != run.counters.end()) rates_[run.benchmark_name()] = fps->second.value;
+      if (fps != run.counters.end()) rates_[run.benchmark_name()].push_back(fps->second.value);
     }
   }
   void PrintRatios() const {
@@ -156,15 +159,22 @@ class RateReporter : public benchmark::ConsoleReporter {
       const std::string suffix = std::string("/threads:") + threads + "/real_time";
       auto frame = rates_.find("BM_WholeFrame" + suffix);
       auto reference = rates_.find("BM_ReferenceScene" + suffix);
-      if (frame == rates_.end() || reference == rates_.end() || reference->second <= 0) continue;
-      std::printf("threads=%s (%s): whole frame %.1f fps, reference scene %.1f fps, ratio %.2f\n", threads,
-                  threads[0] == '1' ? "one core" : "all cores", frame->second, reference->second,
-                  frame->second / reference->second);
+      if (frame == rates_.end() || reference == rates_.end()) continue;
+      const double frameRate = Median(frame->second), referenceRate = Median(reference->second);
+      if (referenceRate <= 0) continue;
+      std::printf("threads=%s (%s): whole frame %.1f fps, reference scene %.1f fps, ratio %.2f%s\n", threads,
+                  threads[0] == '1' ? "one core" : "all cores", frameRate, referenceRate, frameRate / referenceRate,
+                  frame->second.size() > 1 ? " (medians of the repetitions)" : "");
     }
   }
 
  private:
-  std::map<std::string, double> rates_;
+  static double Median(std::vector<double> rates) {
+    std::sort(rates.begin(), rates.end());
+    const size_t n = rates.size();
+    return n % 2 ? rates[n / 2] : (rates[n / 2 - 1] + rates[n / 2]) / 2;
+  }
+  std::map<std::string, std::vector<double>> rates_;
 };
 
 }  // namespace
