@@ -166,4 +166,41 @@ int Clipper::ClipScreenTriangle(const ClipVertex& a, const ClipVertex& b, const 
   return count;
 }
 
+bool Clipper::ClipScreenLine(ClipVertex& a, ClipVertex& b, float limit) const {
+  if (!std::isfinite(a.pos[0]) || !std::isfinite(a.pos[1]) || !std::isfinite(b.pos[0]) ||
+      !std::isfinite(b.pos[1]))
+    return false;
+  float t0 = 0.0f, t1 = 1.0f;
+  for (int plane = 0; plane < 4; ++plane) {
+    const int axis = plane / 2;
+    const float sign = plane % 2 == 0 ? 1.0f : -1.0f;  // x >= -limit, then x <= limit
+    const float da = limit + sign * a.pos[axis], db = limit + sign * b.pos[axis];
+    if (da < 0.0f && db < 0.0f) return false;
+    if (da < 0.0f) t0 = std::max(t0, da / (da - db));
+    else if (db < 0.0f) t1 = std::min(t1, da / (da - db));
+  }
+  if (t0 == 0.0f && t1 == 1.0f) return true;
+  if (t0 >= t1) return false;
+  // As for triangles: z, 1/w and attr/w vary linearly along the segment.
+  const float qa = 1.0f / a.pos[3], qb = 1.0f / b.pos[3];
+  const bool perspective = std::isfinite(qa) && qa > 0.0f && std::isfinite(qb) && qb > 0.0f;
+  ClipVertex ends[2] = {a, b};
+  for (ClipVertex& v : ends) {
+    const float q = perspective ? 1.0f / v.pos[3] : 1.0f;
+    v.pos[3] = q;
+    for (int k = 0; k < attrCount_; ++k) v.attr[k] *= q;
+  }
+  const float keptW = a.pos[3];
+  ClipVertex* out[2] = {&a, &b};
+  const float t[2] = {t0, t1};
+  for (int i = 0; i < 2; ++i) {
+    if (t[i] == static_cast<float>(i)) continue;  // this end is kept as it is
+    Lerp(ends[0], ends[1], t[i], *out[i]);
+    const float q = out[i]->pos[3];
+    out[i]->pos[3] = perspective ? 1.0f / q : keptW;
+    for (int k = 0; k < attrCount_; ++k) out[i]->attr[k] /= q;
+  }
+  return true;
+}
+
 }  // namespace d3d8pipe

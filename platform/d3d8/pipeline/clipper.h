@@ -33,6 +33,8 @@ class Clipper {
   // as the rasterizer does, linearly in attr / w; nothing is clipped by depth.
   int ClipScreenTriangle(const ClipVertex& a, const ClipVertex& b, const ClipVertex& c, float limit,
                          ClipVertex out[kMaxClippedVertices]) const;
+  // The same for a pre-transformed segment; false when nothing is left.
+  bool ClipScreenLine(ClipVertex& a, ClipVertex& b, float limit) const;
 
  private:
   float Distance(int plane, const float* pos) const;

@@ -300,7 +300,7 @@ void Assembler::Line(const ClipVertex& a, const ClipVertex& b) {
   if (flat_) {
     for (int i = 0; i < kTexAttr; ++i) q.attr[i] = p.attr[i];
   }
-  if (!pretransformed_ && !clipper_.ClipLine(p, q)) return;
+  if (pretransformed_ ? !clipper_.ClipScreenLine(p, q, kScreenGuard) : !clipper_.ClipLine(p, q)) return;
   ScreenVertex sp, sq;
   Project(p, sp);
   Project(q, sq);

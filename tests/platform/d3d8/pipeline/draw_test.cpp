@@ -3,6 +3,7 @@
 // several threads.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <functional>
 #include <limits>
 #include <random>
@@ -490,6 +491,49 @@ TEST(FarVerticesTest, TrianglesReachingFarOutsideAreDrawnWhole) {
     }
     EXPECT_GT(expected, 200) << "the case must cover a good part of the target";
     EXPECT_EQ(wrong, 0) << "of " << expected << " pixels inside";
+  }
+}
+
+// Pre-transformed lines with an end far off the target are clipped near it,
+// not dropped, and their colours are those of the whole line where it is seen.
+TEST(FarVerticesTest, PretransformedLinesReachingFarOutsideAreDrawn) {
+  struct Case {
+    const char* name;
+    float x0, y0, x1, y1;
+    int row;  // the one row the line lights (pixel centres lie on whole coordinates), or -1 for the diagonal x == y
+  };
+  const Case cases[] = {
+      {"across, both ends at 3e6", -3e6f, 20.0f, 3e6f, 20.0f, 20},
+      {"from the screen to 1e30", 10.2f, 40.0f, 1e30f, 40.0f, 40},
+      {"diagonal, ends at -1e7 and 1e7", -1e7f, -1e7f, 1e7f, 1e7f, -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Canvas canvas(64, 64);
+    canvas.Clear(0xFF000000);
+    canvas.SetRenderState(D3DRS_LIGHTING, FALSE);
+    canvas.SetRenderState(D3DRS_ZENABLE, D3DZB_FALSE);
+    canvas.SetStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG2);
+    canvas.SetStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
+    // Red at one end, blue at the other: halfway between the two far ends the
+    // line is half of each.
+    const TlVertex line[2] = {{c.x0, c.y0, 0.5f, 1.0f, 0xFFFF0000, 0, 0}, {c.x1, c.y1, 0.5f, 1.0f, 0xFF0000FF, 0, 0}};
+    canvas.SetStream(line, sizeof(TlVertex), kScreenFvf, 2);
+    ASSERT_EQ(DrawPrimitives(canvas.context, D3DPT_LINELIST, 0, 1), D3D_OK);
+    int lit = 0, astray = 0;
+    for (int y = 0; y < 64; ++y)
+      for (int x = 0; x < 64; ++x) {
+        if ((canvas.Pixel(x, y) & 0xFFFFFF) == 0) continue;
+        ++lit;
+        astray += c.row >= 0 ? y != c.row : std::abs(x - y) > 1;
+      }
+    EXPECT_GE(lit, c.row >= 0 ? 53 : 62);
+    EXPECT_EQ(astray, 0);
+    if (c.x0 < -1e6f) {
+      const D3DCOLOR middle = canvas.Pixel(32, c.row >= 0 ? c.row : 32);
+      EXPECT_NEAR(static_cast<int>((middle >> 16) & 0xFF), 128, 2);
+      EXPECT_NEAR(static_cast<int>(middle & 0xFF), 128, 2);
+    }
   }
 }
 
