@@ -11,6 +11,7 @@
 #include <unordered_map>
 
 #include "bench/mesh/test_meshes.h"
+#include "bench/support/windowless_device.h"
 #include "com_ptr.h"
 #include "d3d8.h"
 #include "gfx/mesh/gx_mesh.h"
@@ -20,22 +21,6 @@ namespace {
 constexpr uint32_t kNone = 0xFFFFFFFFu;
 constexpr DWORD kFvf = D3DFVF_XYZ | D3DFVF_NORMAL;
 
-IDirect3DDevice8* Device() {
-  static ComPtr<IDirect3D8> d3d(Direct3DCreate8(D3D_SDK_VERSION));
-  static ComPtr<IDirect3DDevice8> device = [] {
-    ComPtr<IDirect3DDevice8> made;
-    D3DPRESENT_PARAMETERS p{};
-    p.BackBufferWidth = p.BackBufferHeight = 16;
-    p.BackBufferFormat = D3DFMT_X8R8G8B8;
-    p.SwapEffect = D3DSWAPEFFECT_FLIP;
-    p.Windowed = TRUE;
-    if (d3d) d3d->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, nullptr, D3DCREATE_SOFTWARE_VERTEXPROCESSING, &p,
-                               made.ReleaseAndGetAddressOf());
-    return made;
-  }();
-  return device.Get();
-}
-
 struct Subject {
   PlainMesh plain;
   ComPtr<IGxMesh> mesh;
@@ -44,7 +29,8 @@ struct Subject {
 Subject Make(PlainMesh plain) {
   Subject s{std::move(plain), {}};
   if (FAILED(GxCreateMeshFVF(static_cast<DWORD>(s.plain.FaceCount()), static_cast<DWORD>(s.plain.positions.size()),
-                             GX_MESH_32BIT | GX_MESH_MANAGED, kFvf, Device(), s.mesh.ReleaseAndGetAddressOf())))
+                             GX_MESH_32BIT | GX_MESH_MANAGED, kFvf, WindowlessDevice(),
+                             s.mesh.ReleaseAndGetAddressOf())))
     return s;
   BYTE* data = nullptr;
   s.mesh->LockVertexBuffer(0, &data);

@@ -16,6 +16,7 @@
 #include <string>
 
 #include "bench/mesh/test_meshes.h"
+#include "bench/support/windowless_device.h"
 #include "com_ptr.h"
 #include "d3d8.h"
 #include "d3d8_test.h"
@@ -122,24 +123,15 @@ void Report(benchmark::State& state, const Subject& s, double acmr) {
 // ---- ours -----------------------------------------------------------------------------
 
 IDirect3DDevice8* Device() {
-  static ComPtr<IDirect3D8> d3d;
-  static ComPtr<IDirect3DDevice8> device = [] {
-    // The device's vertex cache: 12 entries, restarts after 7 as the library's defaults.
+  // The device's vertex cache: 12 entries, restarts after 7 as the library's defaults.
+  static const bool profiled = [] {
     D3D8TestProfile profile = D3D8TestDefaultProfile();
     profile.vertexCache = {0x48434143u, 1, kCache, 7};
     D3D8TestInstallProfile(profile);
-    d3d = ComPtr<IDirect3D8>(Direct3DCreate8(D3D_SDK_VERSION));
-    ComPtr<IDirect3DDevice8> made;
-    D3DPRESENT_PARAMETERS p{};
-    p.BackBufferWidth = p.BackBufferHeight = 16;
-    p.BackBufferFormat = D3DFMT_X8R8G8B8;
-    p.SwapEffect = D3DSWAPEFFECT_FLIP;
-    p.Windowed = TRUE;
-    if (d3d) d3d->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, nullptr, D3DCREATE_SOFTWARE_VERTEXPROCESSING, &p,
-                               made.ReleaseAndGetAddressOf());
-    return made;
+    return true;
   }();
-  return device.Get();
+  (void)profiled;
+  return WindowlessDevice();
 }
 
 struct OurMesh {

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/windowless_device.h"
 #include "com_ptr.h"
 #include "d3d8.h"
 #include "gfx/mesh/gx_xfile_mesh.h"
@@ -25,24 +26,6 @@
 namespace {
 
 constexpr int kSide = 256;
-
-IDirect3DDevice8* Device() {
-  static ComPtr<IDirect3D8> d3d(Direct3DCreate8(D3D_SDK_VERSION));
-  static ComPtr<IDirect3DDevice8> device = [] {
-    ComPtr<IDirect3DDevice8> made;
-    D3DPRESENT_PARAMETERS p{};
-    p.BackBufferWidth = p.BackBufferHeight = 16;
-    p.BackBufferFormat = D3DFMT_X8R8G8B8;
-    p.SwapEffect = D3DSWAPEFFECT_FLIP;
-    p.Windowed = TRUE;
-    if (d3d) {
-      d3d->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, nullptr, D3DCREATE_SOFTWARE_VERTEXPROCESSING, &p,
-                        made.ReleaseAndGetAddressOf());
-    }
-    return made;
-  }();
-  return device.Get();
-}
 
 // A gently curved grid, written as an exporter writes it: six decimals.
 std::string GridText() {
@@ -129,8 +112,8 @@ struct Result {
 };
 
 HRESULT LoadOurs(const std::vector<uint8_t>& file, ComPtr<IGxMesh>* mesh) {
-  return GxLoadMeshFromXInMemory(file.data(), static_cast<DWORD>(file.size()), GX_MESH_MANAGED, Device(), nullptr,
-                                 nullptr, nullptr, mesh->ReleaseAndGetAddressOf());
+  return GxLoadMeshFromXInMemory(file.data(), static_cast<DWORD>(file.size()), GX_MESH_MANAGED, WindowlessDevice(),
+                                 nullptr, nullptr, nullptr, mesh->ReleaseAndGetAddressOf());
 }
 
 Result OursResult(IGxMesh* mesh) {
