@@ -101,8 +101,8 @@ HRESULT SplitVertices(WorkingVector<DWORD>& indices, const DWORD* attributes, DW
 }
 
 struct Sorted {
-  WorkingVector<DWORD> faceOrder;       // sorted position -> face index before
-  WorkingVector<DWORD> vertexMap;       // vertex (with duplicates) -> new number, kNone when dropped
+  WorkingVector<DWORD> faceOrder;  // sorted position -> face index before
+  WorkingVector<DWORD> vertexMap;  // vertex (with duplicates) -> new number, kNone when dropped
   DWORD vertexCount = 0;
   std::vector<GxAttributeRange> table;
 };

@@ -11,8 +11,8 @@
 struct OptimizeInput {
   DWORD flags = 0;  // GX_MESHOPT_ bits
   DWORD vertexCount = 0;
-  WorkingVector<DWORD> indices;        // three per face; a removed face holds 0xFFFFFFFF first
-  const DWORD* attributes = nullptr; // one per face
+  WorkingVector<DWORD> indices;       // three per face; a removed face holds 0xFFFFFFFF first
+  const DWORD* attributes = nullptr;  // one per face
   const std::vector<GxAttributeRange>* table = nullptr;  // the valid attribute table, or null
   const DWORD* adjacencyIn = nullptr;
   bool adjacencyOut = false;
@@ -21,17 +21,17 @@ struct OptimizeInput {
 };
 
 struct OptimizeResult {
-  WorkingVector<DWORD> indices;     // the new faces
-  WorkingVector<DWORD> attributes;  // per new face; empty when they all have `sharedAttribute`
+  WorkingVector<DWORD> indices;      // the new faces
+  WorkingVector<DWORD> attributes;   // per new face; empty when they all have `sharedAttribute`
   DWORD sharedAttribute = 0;
-  WorkingVector<DWORD> faceRemap;   // per new face, its index before
-  WorkingVector<DWORD> vertexRemap; // per vertex slot (old vertices and duplicates): the source, 0xFFFFFFFF beyond
-  DWORD vertexCount = 0;          // vertices after the operation
+  WorkingVector<DWORD> faceRemap;    // per new face, its index before
+  WorkingVector<DWORD> vertexRemap;  // per vertex slot (old vertices and duplicates): the source, 0xFFFFFFFF beyond
+  DWORD vertexCount = 0;             // vertices after the operation
   bool duplicated = false;
   bool ignoreVerts = false;
   bool sorted = false;
   std::vector<GxAttributeRange> table;
-  WorkingVector<DWORD> adjacency;   // when asked for
+  WorkingVector<DWORD> adjacency;    // when asked for
 };
 
 // Runs the whole core; `in.indices` is used as working space. On failure
