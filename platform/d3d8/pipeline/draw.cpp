@@ -32,17 +32,6 @@ constexpr UINT kBatchPrimitives = 8192;
 // outside any target.
 constexpr float kScreenGuard = kMaxScreenCoordinate / 2;
 
-uint64_t VerticesFor(D3DPRIMITIVETYPE type, uint64_t primitives) {
-  switch (type) {
-    case D3DPT_POINTLIST: return primitives;
-    case D3DPT_LINELIST: return 2 * primitives;
-    case D3DPT_LINESTRIP: return primitives + 1;
-    case D3DPT_TRIANGLELIST: return 3 * primitives;
-    case D3DPT_TRIANGLESTRIP: case D3DPT_TRIANGLEFAN: return primitives + 2;
-    default: return 0;
-  }
-}
-
 // Buffers reused from draw to draw only grow (up to a batch's needs):
 // resizing down and up again would clear the regrown part on every draw that
 // follows a smaller one.
@@ -529,6 +518,17 @@ HRESULT DrawIndexedPrimitives(const DrawContext& context, D3DPRIMITIVETYPE type,
     if (value < minIndex || static_cast<uint64_t>(value) - minIndex >= vertexCount) return D3DERR_INVALIDCALL;
   }
   return t_assembler.Draw(context, type, primitiveCount, VertexSource{&iv, startIndex}, layout);
+}
+
+uint64_t VerticesFor(D3DPRIMITIVETYPE type, uint64_t primitives) {
+  switch (type) {
+    case D3DPT_POINTLIST: return primitives;
+    case D3DPT_LINELIST: return 2 * primitives;
+    case D3DPT_LINESTRIP: return primitives + 1;
+    case D3DPT_TRIANGLELIST: return 3 * primitives;
+    case D3DPT_TRIANGLESTRIP: case D3DPT_TRIANGLEFAN: return primitives + 2;
+    default: return 0;
+  }
 }
 
 }  // namespace d3d8pipe

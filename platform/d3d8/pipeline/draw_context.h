@@ -94,6 +94,9 @@ void SetDefaultStates(DrawContext& context);
 // The texture stage states of a new device, for every stage.
 void SetDefaultStageStates(DWORD (&stageStates)[kD3DTextureStageCount][kD3DTextureStageStateCount]);
 
+// Vertices (or indices) that `primitives` primitives of `type` use; 0 for an unknown type.
+uint64_t VerticesFor(D3DPRIMITIVETYPE type, uint64_t primitives);
+
 // DrawPrimitive and DrawPrimitiveUP: vertices start, start + 1, … of the stream.
 // D3DERR_INVALIDCALL when the vertices needed lie outside the stream, the vertex
 // format cannot be drawn, or a view is malformed; nothing is drawn then.

@@ -33,19 +33,6 @@ void DrawScratchDeleter::operator()(DrawScratch* scratch) const { delete scratch
 
 namespace {
 
-// Vertices (or indices) that `count` primitives of `type` use; 0 for an unknown type.
-uint64_t VerticesFor(D3DPRIMITIVETYPE type, UINT count) {
-  switch (type) {
-    case D3DPT_POINTLIST: return count;
-    case D3DPT_LINELIST: return uint64_t{count} * 2;
-    case D3DPT_LINESTRIP: return uint64_t{count} + 1;
-    case D3DPT_TRIANGLELIST: return uint64_t{count} * 3;
-    case D3DPT_TRIANGLESTRIP:
-    case D3DPT_TRIANGLEFAN: return uint64_t{count} + 2;
-    default: return 0;
-  }
-}
-
 d3d8pipe::SurfaceView ViewOf(PixelImage& image) {
   return {image.Bytes(), static_cast<INT>(image.RowPitch()), image.Format(), image.Width(), image.Height()};
 }
@@ -55,7 +42,7 @@ d3d8pipe::SurfaceView ViewOf(PixelImage& image) {
 HRESULT Device::CheckDrawState(const char* call, D3DPRIMITIVETYPE type, UINT primitiveCount,
                                UINT* vertexCount) const {
   if (!inScene_) return Fail(D3DERR_INVALIDCALL, call, "draws belong between BeginScene and EndScene");
-  const uint64_t vertices = VerticesFor(type, primitiveCount);
+  const uint64_t vertices = d3d8pipe::VerticesFor(type, primitiveCount);
   if (vertices == 0) return Fail(D3DERR_INVALIDCALL, call, "unknown primitive type or no primitives");
   if (primitiveCount > CurrentProfile().caps.MaxPrimitiveCount)
     return Fail(D3DERR_INVALIDCALL, call, "more primitives than MaxPrimitiveCount");
