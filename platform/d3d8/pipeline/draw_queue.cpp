@@ -44,8 +44,7 @@ struct DrawingScope {
 
 // One queued draw, clear or fill.
 struct Work {
-  bool isClear = false;
-  bool isFill = false;
+  enum class Kind { kDraw, kClear, kFill } kind = Kind::kDraw;
   // A fill: the surface, its rectangle and what goes in (see QueueFill).
   SurfaceView fillSurface;
   RECT fillRect{};
@@ -152,8 +151,7 @@ class DrawQueue {
       const size_t at = ReservePrimitives(n);
       std::memcpy(static_cast<void*>(arena_.get() + at), primitives, n * sizeof(RasterPrimitive));
       for (size_t i = 0; i < n; ++i) rows_[at + i] = {primitives[i].minY, primitives[i].maxY};
-      w.isClear = false;
-      w.isFill = false;
+      w.kind = Work::Kind::kDraw;
       w.first = at;
       w.count = n;
       w.span = span;
@@ -193,8 +191,7 @@ class DrawQueue {
     const bool clearDepth = (flags & (D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL)) != 0;
     UseSurfaces(clearTarget ? RangeOf(context.renderTarget) : MemoryRange{}, clearDepth ? RangeOf(context.depth) : MemoryRange{});
     Work& w = FreeWork();
-    w.isClear = true;
-    w.isFill = false;
+    w.kind = Work::Kind::kClear;
     w.count = 0;
     w.target = context.renderTarget;
     w.depth = context.depth;
@@ -216,8 +213,7 @@ class DrawQueue {
     const MemoryRange range = RangeOf(surface);
     UseSurfaces(isDepth ? MemoryRange{} : range, isDepth ? range : MemoryRange{});
     Work& w = FreeWork();
-    w.isClear = false;
-    w.isFill = true;
+    w.kind = Work::Kind::kFill;
     w.count = 0;
     w.fillSurface = surface;
     w.fillRect = rect;
@@ -273,7 +269,7 @@ class DrawQueue {
       const Work* oldest = nullptr;
       for (uint64_t s = tail_; s < head_ && oldest == nullptr; ++s) {
         const Work& w = works_[s % kWorkSlots];
-        if (!w.isClear && w.count != 0) oldest = &w;
+        if (w.kind == Work::Kind::kDraw && w.count != 0) oldest = &w;
       }
       if (oldest == nullptr) return 0;
       const size_t used = oldest->first;
@@ -359,14 +355,14 @@ class DrawQueue {
     const int first = band * kBandRows;
     const int last = band == kMaxBands - 1 ? INT_MAX : first + kBandRows - 1;
     if (w.lastRow < first || w.firstRow > last) return;
-    if (w.isFill) {
+    if (w.kind == Work::Kind::kFill) {
       RECT rows = w.fillRect;
       rows.top = std::max<LONG>(rows.top, first);
       rows.bottom = static_cast<LONG>(std::min<int64_t>(rows.bottom, int64_t{last} + 1));
       if (rows.top < rows.bottom) w.fill(w.fillSurface, rows, w.fillValue, w.fillKeep);
       return;
     }
-    if (!w.isClear) {
+    if (w.kind == Work::Kind::kDraw) {
       RowBands rows;
       rows.firstRow = first;
       rows.lastRow = last;
@@ -475,7 +471,6 @@ DrawQueue* QueueTakingWork() {
 }
 
 }  // namespace
-
 
 bool QueueDraw(const DrawContext& context, const PixelShader& shader, SpanFunction span,
                const RasterPrimitive* primitives, size_t count) {

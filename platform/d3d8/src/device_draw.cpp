@@ -11,6 +11,7 @@
 #include "draw_context.h"
 #include "fvf.h"
 #include "profile.h"
+#include "surface_view.h"
 
 struct DrawCall {
   D3DPRIMITIVETYPE type;
@@ -30,14 +31,6 @@ struct DrawScratch {
 };
 
 void DrawScratchDeleter::operator()(DrawScratch* scratch) const { delete scratch; }
-
-namespace {
-
-d3d8pipe::SurfaceView ViewOf(PixelImage& image) {
-  return {image.Bytes(), static_cast<INT>(image.RowPitch()), image.Format(), image.Width(), image.Height()};
-}
-
-}  // namespace
 
 HRESULT Device::CheckDrawState(const char* call, D3DPRIMITIVETYPE type, UINT primitiveCount,
                                UINT* vertexCount) const {

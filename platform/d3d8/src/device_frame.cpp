@@ -11,6 +11,7 @@
 #include "format_layout.h"
 #include "profile.h"
 #include "surface_fill.h"
+#include "surface_view.h"
 #include "window_present.h"
 
 namespace {
@@ -19,11 +20,9 @@ constexpr UINT kMaxBackBufferSize = 8192;
 // A rectangle of a surface filled as Clear encodes it: queued with the draws
 // where the queue runs, else at once (the queue has been flushed then).
 void FillQueued(Surface* surface, bool isDepth, const RECT& rect, DWORD value, DWORD keepMask) {
-  PixelImage& image = surface->Image();
-  const d3d8pipe::SurfaceView view{image.Bytes(), static_cast<INT>(image.RowPitch()), image.Format(), image.Width(),
-                                   image.Height()};
-  if (!d3d8pipe::QueueFill(view, isDepth, rect, value, keepMask, &FillSurfaceRows))
-    FillImageRect(image, rect, value, keepMask);
+  const d3d8pipe::SurfaceView view = ViewOf(surface->Image());
+  if (!d3d8pipe::QueueFill(view, isDepth, rect, value, keepMask, &FillSurfaceRect))
+    FillSurfaceRect(view, rect, value, keepMask);
 }
 }  // namespace
 

@@ -155,13 +155,9 @@ void FillRect(BYTE* bits, size_t pitch, UINT bytes, const RECT& rect, DWORD valu
 
 }  // namespace
 
-void FillImageRect(PixelImage& image, const RECT& rect, DWORD value, DWORD keepMask) {
-  FillRect(image.Bytes(), image.RowPitch(), GetFormatLayout(image.Format()).blockBytes, rect, value, keepMask);
-}
-
-void FillSurfaceRows(const d3d8pipe::SurfaceView& surface, const RECT& rows, DWORD value, DWORD keepMask) {
+void FillSurfaceRect(const d3d8pipe::SurfaceView& surface, const RECT& rect, DWORD value, DWORD keepMask) {
   FillRect(static_cast<BYTE*>(surface.bits), static_cast<size_t>(surface.pitch), GetFormatLayout(surface.format).blockBytes,
-           rows, value, keepMask);
+           rect, value, keepMask);
 }
 
 void ReadFramePixels(const PixelImage& image, const RECT& rect, std::vector<DWORD>& pixels) {

@@ -13,10 +13,10 @@ bool EncodeClearColor(D3DFORMAT format, D3DCOLOR color, DWORD* value);
 // that a clear of only depth (or only stencil) must leave alone.
 bool EncodeClearDepth(D3DFORMAT format, float z, DWORD stencil, DWORD flags, DWORD* value, DWORD* keepMask);
 
-// Writes `value` (2 or 4 bytes per pixel) into the rectangle, keeping the bits of `keepMask`.
-void FillImageRect(PixelImage& image, const RECT& rect, DWORD value, DWORD keepMask);
-// The same for the rows of a surface's view (the draw queue's fill, band by band).
-void FillSurfaceRows(const d3d8pipe::SurfaceView& surface, const RECT& rows, DWORD value, DWORD keepMask);
+// Writes `value` (2 or 4 bytes per pixel) into the rectangle of a surface,
+// keeping the bits of `keepMask`: all of it at once, or band by band from the
+// draw queue.
+void FillSurfaceRect(const d3d8pipe::SurfaceView& surface, const RECT& rect, DWORD value, DWORD keepMask);
 
 // The pixels of `rect` of a back buffer (X8R8G8B8, A8R8G8B8, R5G6B5 or
 // X1R5G5B5) as 0xFFRRGGBB, rows top down.
